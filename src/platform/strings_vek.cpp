@@ -1585,7 +1585,7 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_KASERNE_INSERTNAMEOFARMY_INFO
     {764, "Every army of the realm needs a name of its own, so that your generals can tell them apart. The name can have up to 19 letters."},
     // _VEK_KASERNE_INSERTNAMEOFARMY_INFO2
-    {765, "The two armies become one. Give the joined army a name; it may also be one of the two old names."},
+    {765, "The two armies become one. Give the joined army a new name; neither of the two old names nor the name of another army may be used."},
     // _VEK_KASERNE_ARMYNAME
     {766, "This army name already exists! "},
     // _VEK_KASERNE_YOUHAVENOARMY
