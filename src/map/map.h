@@ -1,4 +1,6 @@
-// The map: the hex world and the map screen.
+// The map screen: the view and its drawing, the figures and their steps, the
+// map motion, and the screen's panels, menus and requesters. The hex world
+// and its rules live in src/world.
 #pragma once
 #include "world/hex.h"
 #include "world/mapinfo.h"

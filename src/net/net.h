@@ -1,5 +1,7 @@
-// Turn transport and online services: network stack, chat panel and the
-// screens of the tavern and the update download.
+// The network: TCP connections, SMTP, POP3, the game server's packet
+// protocol, FTP, web queries, the reachability probe, the IRC client with the
+// chat panel, and the game mails. The turn's way out and back lives in
+// src/turn, the tavern and the update download screen in src/online.
 #pragma once
 #include "platform/types.h"
 #include "store/lists.h"
