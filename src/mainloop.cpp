@@ -195,7 +195,8 @@ void RemoveLeftoverTempsAtStart()
             while (struct dirent *e = readdir(d)) {
                 struct stat st;
                 const std::string path = dir + "/" + e->d_name;
-                if (e->d_name[0] != '.' && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) names.push_back(e->d_name);
+                if (e->d_name[0] != '.' && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                    names.push_back(e->d_name);
             }
             closedir(d);
         }

@@ -67,7 +67,8 @@ BOOL StoreLetter(PacketMachine *m)
     const unsigned long long letterLen =
         12ull + ((ULONG)b[8] << 24 | (ULONG)b[9] << 16 | (ULONG)b[10] << 8 | b[11]);  // head and Length
     if (letterLen > m->BlockLen) {
-        std::printf("SendPacket: +MAL lieferte einen abgeschnittenen Brief (%u von %llu Bytes)\n", m->BlockLen, letterLen);
+        std::printf("SendPacket: +MAL lieferte einen abgeschnittenen Brief (%u von %llu Bytes)\n", m->BlockLen,
+                    letterLen);
         return 0;
     }
     ULONG sender = (ULONG)b[276] << 24 | (ULONG)b[277] << 16 | (ULONG)b[278] << 8 | b[279];

@@ -178,7 +178,9 @@ TEST_F(ProgramTest, TemporaryFilesOfKilledWritesGoAtTheNextStart)
     auto write = [&](int n) {
         char name[64];
         std::snprintf(name, sizeof name, "Data/MailIn/E0000012_%2.2d.smal", n);
-        return [name, &letter] { return WriteFileAtomic(name, letter.data(), (ULONG)letter.size(), -1) == (int)letter.size(); };
+        return [name, &letter] {
+            return WriteFileAtomic(name, letter.data(), (ULONG)letter.size(), -1) == (int)letter.size();
+        };
     };
     // Each kill writes a letter of its own, as fetches one after another do:
     // a second write of the same letter would clear the first one's leftover.
