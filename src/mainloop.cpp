@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include "frontend/frontend.h"
 #include "map/kartenscreen.h"
@@ -176,6 +180,40 @@ void EndRunOnSignal(int signal)
     std::exit(0);
 }
 
+namespace {
+
+// The temporary files that writes cut off by a kill left where the program
+// writes: the realm's folders and each save's copy of them. Hidden folders
+// (the stages of a save or a load) are not saves of ours.
+void RemoveLeftoverTempsAtStart()
+{
+    RemoveLeftoverTemps("./Data", 1);
+    RemoveLeftoverTemps("./Map", 1);
+    auto visibleDirs = [](const std::string &dir) {
+        std::vector<std::string> names;
+        if (DIR *d = opendir(dir.c_str())) {
+            while (struct dirent *e = readdir(d)) {
+                struct stat st;
+                const std::string path = dir + "/" + e->d_name;
+                if (e->d_name[0] != '.' && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                    names.push_back(e->d_name);
+            }
+            closedir(d);
+        }
+        return names;
+    };
+    for (const std::string &player : visibleDirs("./Game")) {
+        const std::string playerDir = "./Game/" + player;
+        for (const std::string &turn : visibleDirs(playerDir)) {
+            if (!IsTurnFolderName(turn.c_str())) continue;
+            RemoveLeftoverTemps((playerDir + "/" + turn + "/Data").c_str(), 1);
+            RemoveLeftoverTemps((playerDir + "/" + turn + "/Map").c_str(), 1);
+        }
+    }
+}
+
+}  // namespace
+
 int VekClientMain(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -204,6 +242,9 @@ int VekClientMain(int argc, char **argv)
     FinishFilesTogether(KARTE_VERLUST_NOTIZ);
     FinishInterruptedNewGame();
     OkJournalRestore();
+    // Only now: the interrupted changes above are finished or rolled back and
+    // need nothing of what a cut-off write left.
+    RemoveLeftoverTempsAtStart();
     std::printf("CheckSystem()\n");
     CheckSystem();
     std::printf("SetupSystem()\n");

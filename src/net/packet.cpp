@@ -55,11 +55,20 @@ BOOL StoreMail(PacketMachine *m)
 }
 
 // A letter file keeps the bytes as received (big-endian like every letter).
+// A block that holds less than the letter its head announces was cut by the
+// server: stored, it would show a letter with its text cut off for good.
 BOOL StoreLetter(PacketMachine *m)
 {
     const UBYTE *b = m->Block;
     if (m->BlockLen < 284 || std::memcmp(b, "SMAL", 4) != 0) {
         std::printf("SendPacket: +MAL lieferte keinen Brief (%u Bytes)\n", m->BlockLen);
+        return 0;
+    }
+    const unsigned long long letterLen =
+        12ull + ((ULONG)b[8] << 24 | (ULONG)b[9] << 16 | (ULONG)b[10] << 8 | b[11]);  // head and Length
+    if (letterLen > m->BlockLen) {
+        std::printf("SendPacket: +MAL lieferte einen abgeschnittenen Brief (%u von %llu Bytes)\n", m->BlockLen,
+                    letterLen);
         return 0;
     }
     ULONG sender = (ULONG)b[276] << 24 | (ULONG)b[277] << 16 | (ULONG)b[278] << 8 | b[279];

@@ -92,6 +92,54 @@ int CreateTempBeside(const char *name, char *tmp, ULONG tmpSize)
     return mkstemp(tmp);
 }
 
+namespace {
+
+bool IsTempAlphabet(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+const char kStagedSuffix[] = "staged";
+
+// "." + a target's name + "." + the six characters mkstemp put in.
+bool IsTempName(const char *name)
+{
+    const size_t n = std::strlen(name);
+    if (n < 9 || name[0] != '.' || name[n - 7] != '.') return false;
+    for (size_t i = n - 6; i < n; ++i)
+        if (!IsTempAlphabet(name[i])) return false;
+    return std::strcmp(name + n - 6, kStagedSuffix) != 0;
+}
+
+int RemoveTemps(const std::string &dir, int subfolders, int depth)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    std::vector<std::string> below;
+    while (struct dirent *e = readdir(d)) {
+        const std::string path = dir + "/" + e->d_name;
+        struct stat st;
+        if (e->d_name[0] != '.' && subfolders && depth < 8 && strcasecmp(e->d_name, "screendat") != 0 &&
+            lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            below.push_back(path);
+        } else if (IsTempName(e->d_name) && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                   ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    closedir(d);
+    for (const std::string &sub : below) removed += RemoveTemps(sub, subfolders, depth + 1);
+    return removed;
+}
+
+}  // namespace
+
+int RemoveLeftoverTemps(const char *dir, int subfolders)
+{
+    if (!dir || !*dir) return 0;
+    const int removed = RemoveTemps(dir, subfolders, 0);
+    if (removed) std::printf("RemoveLeftoverTemps: %d liegengebliebene Zwischendateien in %s entfernt\n", removed, dir);
+    return removed;
+}
+
 int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode)
 {
     char tmp[4096];
@@ -564,7 +612,7 @@ std::string StagedName(const char *target)
     const size_t slash = t.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : t.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? t : t.substr(slash + 1);
-    return dir + "." + base + ".staged";
+    return dir + "." + base + "." + kStagedSuffix;
 }
 
 // Renames every staged copy the note names over its target; 1 when none is

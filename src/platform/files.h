@@ -46,6 +46,13 @@ void ForgetSysLanguage();                                  // tests: the next ca
 // with the name in tmp, or -1.
 [[nodiscard]] int CreateTempBeside(const char *name, char *tmp, ULONG tmpSize);
 
+// Removes the temporary files that writes cut off by a kill left in dir and,
+// with subfolders 1, in its visible subfolders (links are not followed, the
+// screen descriptions are only read): regular files named as CreateTempBeside
+// names them, "." + a name + "." + six letters or digits. A staged copy
+// (".<name>.staged", below) is not one of them. Returns how many went.
+int RemoveLeftoverTemps(const char *dir, int subfolders);
+
 // Writes a complete new file beside the old one, flushes it and renames it
 // over the old one: a crash leaves the old or the new file, never a mix.
 // mode -1 keeps the old file's permissions (new files follow the umask).

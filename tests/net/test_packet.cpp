@@ -99,14 +99,22 @@ struct StandIn {
     }
 };
 
+void PutBE32(std::string &b, size_t at, ULONG v)
+{
+    b[at] = (char)(v >> 24);
+    b[at + 1] = (char)(v >> 16);
+    b[at + 2] = (char)(v >> 8);
+    b[at + 3] = (char)v;
+}
+
+// A letter file as the client writes it: the SMAL head with its length, the
+// record and the NUL-terminated text.
 std::string Letter(ULONG sender, const std::string &text)
 {
     std::string b(284, '\0');
-    std::memcpy(&b[0], "SMAL", 4);
-    b[276] = (char)(sender >> 24);
-    b[277] = (char)(sender >> 16);
-    b[278] = (char)(sender >> 8);
-    b[279] = (char)sender;
+    std::memcpy(&b[0], "SMALV001", 8);
+    PutBE32(b, 8, (ULONG)(272 + text.size() + 1));
+    PutBE32(b, 276, sender);
     return b + text + NUL;
 }
 
@@ -286,14 +294,40 @@ TEST(PacketStandIn, FetchLetters)
     StandIn empty;
     EXPECT_EQ(RunJob(empty, SendPacket_Mal, 1234).job, 1);  // the end reply at once: done, no file
     EXPECT_EQ(FileCount(), 0u);
+}
 
-    ScratchDir bad;
-    vektest::MakeDirs("in");
-    StandIn odd;
-    odd.letters = {std::string(300, 'x'), "SMAL short", Letter(0x12, "good")};
-    EXPECT_EQ(RunJob(odd, SendPacket_Mal, 1234).job, 0);  // no letters: not stored, reported
-    EXPECT_EQ(FileCount(), 1u);
-    EXPECT_EQ(FileText("in/E0000012_00.smal"), odd.letters[2]);
+// A block that is no whole letter is refused and reported; the letters before
+// and after it are stored all the same.
+TEST(PacketStandIn, BlocksThatAreNoWholeLetterAreRefused)
+{
+    const std::string whole = Letter(0x22, std::string(299, 't'));  // 584 bytes, 572 after the head
+    struct Row {
+        const char *name;
+        std::string block;
+        bool stored;  // as received, under the sender's name
+    } rows[] = {
+        {"not a letter", std::string(300, 'x'), false},
+        {"shorter than a letter record", "SMAL short", false},
+        {"letter cut short by the server", whole.substr(0, 300), false},
+        {"letter one byte short", whole.substr(0, whole.size() - 1), false},
+        {"block one byte beyond its letter", whole + "z", true},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ScratchDir dir;
+        vektest::MakeDirs("in");
+        StandIn server;
+        server.letters = {Letter(0x12, "before"), r.block, Letter(0x12, "after")};
+        vektest::StdoutCapture cap;
+        BOOL job = RunJob(server, SendPacket_Mal, 1234).job;
+        std::string out = cap.Take();
+        EXPECT_EQ(job, r.stored ? 1 : 0);
+        EXPECT_EQ(out.find("SendPacket: +MAL lieferte") != std::string::npos, !r.stored) << out;
+        EXPECT_EQ(FileCount(), r.stored ? 3u : 2u);
+        EXPECT_EQ(FileText("in/E0000012_00.smal"), server.letters[0]);
+        EXPECT_EQ(FileText("in/E0000012_01.smal"), server.letters[2]);
+        EXPECT_TRUE(FileText("in/E0000022_00.smal") == (r.stored ? r.block : ""));
+    }
 }
 
 TEST(PacketStandIn, RefusalAtEachStep)

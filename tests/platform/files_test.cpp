@@ -81,6 +81,58 @@ TEST(SaveMem2File, TemporaryFilesAreHiddenAndStaleOnesRemoved)
     EXPECT_EQ(CreateTempBeside("Pool/GameChunk.vek", tmp, 10), -1);
 }
 
+// Only the program's own temporary files go, in the folder and its visible
+// subfolders: a player's file, a staged copy a note may still need and the
+// screen descriptions stay, whatever their names look like.
+TEST(RemoveLeftoverTemps, OnlyTheTemporaryFilesOfCutOffWrites)
+{
+    ScratchDir dir;
+    MakeDirs("Data/POP3In");
+    MakeDirs("Data/screendat");
+    MakeDirs("Data/.privat");
+    MakeDirs("Data/.dir.AbCdEf");
+    MakeDirs("Woanders");
+    struct Row {
+        const char *name;
+        bool kept;
+    } rows[] = {
+        {"Data/.GameChunk.vek.aB3xYz", false},
+        {"Data/POP3In/.GameChunk.vek.Q1w2E3", false},   // in a subfolder
+        {"Data/..Figurverlust.zzzzzz", false},          // of a hidden target
+        {"Data/.E0000012_00.smal.000000", false},
+        {"Data/.notes", true},
+        {"Data/.GameChunk.vek.txt", true},
+        {"Data/.x.ABCDEFG", true},                      // seven characters
+        {"Data/.x.ABCDE", true},                        // five
+        {"Data/.x.AB-DEF", true},                       // not of mkstemp's alphabet
+        {"Data/.x.AB\xe4" "DEF", true},                  // nor with a Latin-1 letter
+        {"Data/..ABCDEF", true},                        // no target's name
+        {"Data/GameChunk.vek.ABCDEF", true},            // not hidden
+        {"Data/.GameChunk.vek.staged", true},           // a staged copy
+        {"Data/screendat/.Box.dat.AbCdEf", true},       // a folder only read
+        {"Data/.privat/.x.AbCdEf", true},               // a hidden folder is no folder of ours
+        {"Woanders/.x.AbCdEf", true},                   // behind a link to a folder
+    };
+    for (const auto &r : rows) WriteText(r.name, "x");
+    ASSERT_EQ(symlink("../Woanders", "Data/Link"), 0);
+    ASSERT_EQ(symlink("../Woanders/.x.AbCdEf", "Data/.y.AbCdEf"), 0);  // a link, not a file we made
+    EXPECT_EQ(RemoveLeftoverTemps("Data", 1), 4);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(Exists(r.name), r.kept);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink("Data/.y.AbCdEf"));
+    EXPECT_TRUE(std::filesystem::is_directory("Data/.dir.AbCdEf"));
+
+    // Without subfolders only the folder itself; a missing folder has none.
+    WriteText("Data/.GameChunk.vek.aB3xYz", "x");
+    WriteText("Data/POP3In/.GameChunk.vek.Q1w2E3", "x");
+    EXPECT_EQ(RemoveLeftoverTemps("Data", 0), 1);
+    EXPECT_TRUE(Exists("Data/POP3In/.GameChunk.vek.Q1w2E3"));
+    EXPECT_EQ(RemoveLeftoverTemps("Fehlt", 1), 0);
+    EXPECT_EQ(RemoveLeftoverTemps(nullptr, 1), 0);
+}
+
 TEST(CopyFile, CasesThatMustNotLoseData)
 {
     struct Row {

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "common/killtrace.h"
 #include "common/testutil.h"
+#include "platform/files.h"
 #include "platform/prefs.h"
 
 using namespace vektest;
@@ -162,6 +164,62 @@ TEST_F(ProgramTest, AnInterruptedNewGameIsFinishedAtStartUp)
     EXPECT_FALSE(Exists(d + "/Game/.neues.spiel"));
     const Bytes saved = ReadBytes(d + "/Game/Demoland/1_1/Data/Gebaeude.dat");
     EXPECT_EQ(std::string(saved.begin(), saved.end()), "the old realm");
+}
+
+// A write killed between its temporary file and the rename leaves that file
+// behind; the next start removes those of the folders the program writes
+// (received letters, the map, a save) and keeps every other name.
+TEST_F(ProgramTest, TemporaryFilesOfKilledWritesGoAtTheNextStart)
+{
+    const std::string d = dir.path();
+    MakeDirs(d + "/Data/MailIn");
+    MakeDirs(d + "/Game/Demoland/1_1/Data/POP3In");
+    const std::string letter(600, 'l');
+    auto write = [&](int n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Data/MailIn/E0000012_%2.2d.smal", n);
+        return [name, &letter] {
+            return WriteFileAtomic(name, letter.data(), (ULONG)letter.size(), -1) == (int)letter.size();
+        };
+    };
+    // Each kill writes a letter of its own, as fetches one after another do:
+    // a second write of the same letter would clear the first one's leftover.
+    const int calls = RunKilledAt(0, write(99)).changes;
+    std::filesystem::remove(d + "/Data/MailIn/E0000012_99.smal");
+    for (int k : TraceKillPoints(calls)) RunKilledAt(k, write(k));
+    int killed = 0;
+    for (auto &e : std::filesystem::directory_iterator(d + "/Data/MailIn"))
+        if (e.path().filename().string().rfind(".E0000012_", 0) == 0) ++killed;
+    if (KillTraceAvailable()) {
+        EXPECT_GT(killed, 0) << "no kill left a temporary file";
+    }
+    struct Row {
+        const char *name;
+        bool kept;
+    } rows[] = {
+        {"Data/.Prefs.vek.Ab12Cd", false},
+        {"Map/.Map.dat.9xY7zQ", false},
+        {"Game/Demoland/1_1/Data/POP3In/.GameChunk.vek.qwErTy", false},
+        {"Data/.notes", true},
+        {"Data/MailIn/.E0000012_00.smal.txt", true},
+        {"Map/.x.ABCDEFG", true},
+        {"Data/POP3Out/.GameChunk.vek.staged", true},
+        {"Game/Demoland/.1_1.neu/Data/.Prefs.vek.Ab12Cd", true},  // not a save
+    };
+    for (const Row &r : rows) {
+        MakeDirs(fs::path(d + "/" + r.name).parent_path().string());
+        WriteText(d + "/" + r.name, "x");
+    }
+    RunResult run = Run({"-update"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (auto &e : std::filesystem::directory_iterator(d + "/Data/MailIn")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name[0] != '.' || name == ".E0000012_00.smal.txt") << name;
+    }
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(Exists(d + "/" + r.name), r.kept);
+    }
 }
 
 // Without its sound index the sound set-up fails and the program goes on
