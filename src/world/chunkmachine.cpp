@@ -116,13 +116,15 @@ BOOL CaseInit(const char *Path)
     }
     // The fresh pool is built beside the old one and replaces it at once, so
     // a failure keeps the sign-up in the old pool.
-    std::string temp = std::string(Path) + ".XXXXXX";
-    int fd = mkstemp(temp.data());
+    // Hidden like every other temporary file, so that one a kill leaves
+    // behind is swept at the next start.
+    char temp[1024];
+    int fd = CreateTempBeside(Path, temp, sizeof(temp));
     BOOL ok = 0;
     if (fd >= 0) {
         close(fd);
-        ok = AddChunkPool(init, temp.c_str()) && std::rename(temp.c_str(), Path) == 0;
-        if (!ok) DeleteFile(temp.c_str());
+        ok = AddChunkPool(init, temp) && std::rename(temp, Path) == 0;
+        if (!ok) DeleteFile(temp);
     }
     FreeVec(init);
     if (!ok) std::printf("ChunkMachine : Konnte INIT-Chunk nicht in den neuen Pool legen !\n");
