@@ -292,8 +292,9 @@ TEST_P(IrcPanelEnd, EveryWaitOfTheConnectionGivesUpAtTheEnd)
     const std::string login = ":irc.test 001 Demoland_Vek :Welcome\r\n:irc.test 375 Demoland_Vek :-\r\n"
                               ":irc.test 376 Demoland_Vek :End\r\n";
     const std::string greeting = ":irc.test NOTICE * :*** Looking up your hostname\r\n";
+    // Silent: the end comes in the wait for an answer to NICK.
     auto silent = [&](int fd) {
-        ReadUntil(fd, "USER", 60000);
+        ReadUntil(fd, "NICK", 60000);
         reached = true;
         ReadAll(fd, 60000);
     };
@@ -306,6 +307,7 @@ TEST_P(IrcPanelEnd, EveryWaitOfTheConnectionGivesUpAtTheEnd)
         {"silent after taking the connection: in the login", silent, Refusing},
         {"the join never answered: in the JOIN tries",
          [&](int fd) {
+             WriteAll(fd, greeting);
              ReadUntil(fd, "USER", 60000);
              WriteAll(fd, login);
              ReadUntil(fd, "JOIN", 60000);
@@ -315,6 +317,7 @@ TEST_P(IrcPanelEnd, EveryWaitOfTheConnectionGivesUpAtTheEnd)
          Refusing},
         {"the names list never ends: in the wait for its end",
          [&](int fd) {
+             WriteAll(fd, greeting);
              ReadUntil(fd, "USER", 60000);
              WriteAll(fd, login);
              ReadUntil(fd, "JOIN", 60000);
@@ -329,6 +332,9 @@ TEST_P(IrcPanelEnd, EveryWaitOfTheConnectionGivesUpAtTheEnd)
     };
     NetResolveHook = ResolveLoopback;
     const UBYTE saved = UserSystem.OP.TCPIP_Flags;
+    const UWORD waits = NetCfg.ProbeWaits, ticks = NetCfg.ProbeWaitTicks;
+    NetCfg.ProbeWaits = 250;  // the probe's answer is taken within a tick
+    NetCfg.ProbeWaitTicks = 1;
     char server[64], fallback[64];
     std::snprintf(server, sizeof server, "%s", NetCfg.IrcServer);
     std::snprintf(fallback, sizeof fallback, "%s", NetCfg.IrcFallback);
@@ -355,6 +361,8 @@ TEST_P(IrcPanelEnd, EveryWaitOfTheConnectionGivesUpAtTheEnd)
         EXPECT_EQ(GChannelPtr, nullptr);
     }
     UserSystem.OP.TCPIP_Flags = saved;
+    NetCfg.ProbeWaits = waits;
+    NetCfg.ProbeWaitTicks = ticks;
     std::snprintf(NetCfg.IrcServer, sizeof NetCfg.IrcServer, "%s", server);
     std::snprintf(NetCfg.IrcFallback, sizeof NetCfg.IrcFallback, "%s", fallback);
     NetResolveHook = nullptr;
