@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,6 +29,8 @@ struct SockLink {
     ULONG SendTimeoutMs;  // per wait for room to send
     int Errno;            // of the last failure
 };
+
+constexpr ULONG kConnectSliceMs = 50;  // a stoppable connect looks this often whether to give up
 
 // Waits until fd is ready for events: 1 ready, 0 time-out, -1 error.
 int WaitFd(int fd, short events, ULONG timeoutMs)
@@ -208,21 +211,36 @@ VekConn *NetConnect(const char *host, UWORD port, int *why)
 
 VekConn *NetConnectAddress(ULONG address, UWORD port, int *why)
 {
+    return NetConnectAddressUntil(address, port, why, nullptr, nullptr);
+}
+
+VekConn *NetConnectAddressUntil(ULONG address, UWORD port, int *why, BOOL (*stop)(void *ctx), void *ctx)
+{
     struct sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = address;  // network order already
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Asked to give up, the handshake runs in the background and is looked
+    // at in slices; the socket blocks again once it is through.
+    const int flags = fd >= 0 && stop ? ::fcntl(fd, F_GETFL) : -1;
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     int r = fd < 0 ? -1 : ::connect(fd, (const struct sockaddr *)&sa, sizeof sa);
-    while (r != 0 && fd >= 0 && errno == EINTR) {
+    while (r != 0 && fd >= 0 && (errno == EINTR || (flags >= 0 && errno == EINPROGRESS))) {
         // The connect goes on in the background: wait for its outcome.
+        int w = 0;
+        if (flags >= 0) {
+            while ((w = WaitFd(fd, POLLOUT, kConnectSliceMs)) == 0)
+                if (stop(ctx)) break;
+        } else {
+            w = WaitFd(fd, POLLOUT, 0x7FFFFFFF);
+        }
         int err = 0;
         socklen_t len = sizeof err;
-        r = WaitFd(fd, POLLOUT, 0x7FFFFFFF) > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && !err
-                ? 0
-                : -1;
+        r = w > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && !err ? 0 : -1;
         if (r != 0) errno = err ? err : ECONNREFUSED;
     }
+    if (r == 0 && flags >= 0) ::fcntl(fd, F_SETFL, flags);
     if (r != 0) {
         if (fd >= 0) ::close(fd);
         if (why) *why = 2;

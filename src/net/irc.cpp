@@ -27,6 +27,7 @@ constexpr ULONG kHostBuffer = 100;
 constexpr int kReceives = 10;       // receives of a login step before it gives up
 constexpr int kMotdReceives = 30;   // the message of the day may take longer
 constexpr int kMaxPingDepth = 4;    // pings answered within one batch's parse
+constexpr ULONG kSliceMs = 50;      // a wait for data looks this often whether to give up
 const char *const kFixedNicks[4] = {"Skelett", "Zombie", "Ghul", "Gruftbewohner"};
 const char *const kLost = "Die Verbindung zum IRC-Server ist abgebrochen.";
 
@@ -364,7 +365,34 @@ BOOL QueueBatch(VekChannel *c, char *text, ULONG len)
     return 1;
 }
 
-bool Stopped(const VekChannel *c) { return c->Stop.load(); }
+// Told to end: by the owner of the record (ExitIRC), or by the panel that
+// waits for it, whose end must not wait for a server that never answers.
+bool Stopped(const VekChannel *c)
+{
+    return c->Stop.load() || (c->Owner && (c->Owner->IRCPanel.load() & IRCPANEL_QUIT));
+}
+
+BOOL StopAsked(void *c) { return Stopped(static_cast<const VekChannel *>(c)); }
+
+// Receives one piece within the socket's time limit, looking every
+// kSliceMs whether the connection is to end; the wait for the server's
+// farewell after QUIT runs its whole (short) time.
+int ReceivePiece(VekChannel *c, char *buf, ULONG max)
+{
+    VekConn *s = c->Socket;
+    const ULONG limit = s->TimeoutMs;
+    int n = 0;
+    for (ULONG waited = 0;;) {
+        const ULONG slice = limit - waited < kSliceMs ? limit - waited : kSliceMs;
+        s->TimeoutMs = slice;
+        n = NetReadPiece(s, (UBYTE *)buf, max);
+        if (n > 0 || s->LastError != NETERR_TIMEOUT) break;
+        waited += slice;
+        if (waited >= limit || (Stopped(c) && !Has(c, IRC_QUITTING))) break;
+    }
+    s->TimeoutMs = limit;
+    return n;
+}
 
 // Sends a command and receives one batch; 0 when the send failed.
 BOOL Exchange(VekChannel *c, const char *format, const char *arg)
@@ -391,7 +419,8 @@ int ReaderThread(void *arg)
             break;
         }
         int why = 0;
-        c->Socket = NetConnectAddress(c->Address, c->Port, &why);
+        c->Socket = NetConnectAddressUntil(c->Address, c->Port, &why, StopAsked, c);
+        if (Stopped(c)) break;
         if (!c->Socket) {
             SendExitMessage(c, "ALERT : Konnte keine Verbindung zum IRC-Server aufbauen !");
             break;
@@ -402,6 +431,7 @@ int ReaderThread(void *arg)
             break;
         }
         ListenIRCExt(c);
+        if (Stopped(c)) break;
         if (!Exchange(c, "USER %s Dummy Dummy : Kavoria", c->Nick)) {
             Fail(c, "ALERT : USER nicht gesendet !");
             break;
@@ -447,6 +477,7 @@ int ReaderThread(void *arg)
             Fail(c, "ALERT : NAMES nicht gesendet !");
             break;
         }
+        if (Stopped(c)) break;
         if (c->UserAnzahl == 1) {
             if (!Exchange(c, "MODE %s t", c->Channel) || !Exchange(c, "MODE %s n", c->Channel) ||
                 !Exchange(c, "MODE %s s", c->Channel)) {
@@ -624,7 +655,7 @@ void ListenIRCExt(VekChannel *Channel)
     VekChannel *c = Channel;
     if (!c->Socket) return;
     auto *buf = (char *)AllocVec(IRC_BATCH, MEMF_CLEAR);
-    int n = NetReadPiece(c->Socket, (UBYTE *)buf, IRC_BATCH - 1);
+    int n = ReceivePiece(c, buf, IRC_BATCH - 1);
     if (n <= 0) {
         if (c->Socket->LastError != NETERR_TIMEOUT) {
             // A closed or broken connection ends the reader, which would
@@ -728,7 +759,7 @@ int QuitIRCExt(VekChannel *Channel)
     return 1;
 }
 
-VekChannel *InitIRC(const char *Host, const char *Channel, const char *Nick, APTR Getkey)
+VekChannel *InitIRC(const char *Host, const char *Channel, const char *Nick, APTR Getkey, const VekChannel *Owner)
 {
     (void)Getkey;
     void *mem = AllocVec(sizeof(VekChannel), MEMF_CLEAR);
@@ -746,6 +777,7 @@ VekChannel *InitIRC(const char *Host, const char *Channel, const char *Nick, APT
     Copy(c->Channel, sizeof c->Channel, Channel);
     c->SocketSetTimeout = IrcWaitMs;
     c->Port = port;
+    c->Owner = Owner;
     // Looked up here, on the caller's thread.
     c->Resolved = host[0] && (NetResolveHook ? NetResolveHook : NetResolveName)(host, &c->Address);
     c->Semaphore = SDL_CreateSemaphore(1);
@@ -760,7 +792,8 @@ VekChannel *InitIRC(const char *Host, const char *Channel, const char *Nick, APT
         ExitIRC(c);
         return nullptr;
     }
-    // Until the channel's names are known, or the reader gave up.
+    // Until the channel's names are known, or the reader gave up (also when
+    // the owner told it to end).
     while (!Has(c, IRC_NAMESDONE) && !c->HasFinished.load()) SDL_Delay(20);
     return c;
 }

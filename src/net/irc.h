@@ -90,13 +90,17 @@ struct VekChannel {
     BOOL Resolved;
     ULONG QueuedBytes;                   // of the unread received batches
     UWORD PingDepth;                     // pings answered inside the batch being parsed
+    const VekChannel *Owner;             // the panel whose quit flag ends the connection too; may be null
 };
 
 // Connections. Every routine prints a German line on failure.
 // A new connection (logged in and joined when IRC_NAMESDONE is set, else
 // ErrorText tells why); null only when the record, semaphore or thread
-// cannot be made. host is "name[:port]", port 6667 by default.
-VekChannel *InitIRC(const char *Host, const char *Channel, const char *Nick, APTR Getkey);
+// cannot be made. host is "name[:port]", port 6667 by default. With an
+// owner (the panel's record), its quit flag makes every wait of the connect,
+// login and join give up within a fraction of a second, and InitIRC returns.
+VekChannel *InitIRC(const char *Host, const char *Channel, const char *Nick, APTR Getkey,
+                    const VekChannel *Owner = nullptr);
 void ExitIRC(VekChannel *Channel);  // ends the reader (within 2 s) and frees the record; null accepted
 // Queues one line: "Broken pipe !" when the connection is lost, else the
 // consumer's batch.
@@ -111,7 +115,8 @@ void SendExitMessage(VekChannel *Channel, const char *Message);
 char *IRCErrorText(VekChannel *Channel);
 // Reader-thread side: the line of a command code sent at once; 1 or 0.
 BOOL SendIRCExt(VekChannel *Channel, const char *Message, ULONG Command);
-// Receives one batch (waiting at most SocketSetTimeout) and parses it.
+// Receives one batch (waiting at most SocketSetTimeout, less once the
+// connection is told to end) and parses it.
 void ListenIRCExt(VekChannel *Channel);
 // Parses a received batch (NUL-terminated, IOMessageLen bytes) line by line.
 void ParseExt(VekChannel *Channel, char *Message);

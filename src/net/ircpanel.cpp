@@ -105,12 +105,14 @@ int PanelThread(void *arg)
     char nick[80];
     std::snprintf(nick, sizeof nick, "%s_Vek", PlayerInfo.Spielname);
     VekChannel *c = nullptr;
-    if (!Quitting(panel)) c = InitIRC(NetCfg.IrcServer, kChannel, nick, nullptr);
+    // The panel's quit flag reaches every wait of the connection's set-up:
+    // the end of the program does not wait for a server that never answers.
+    if (!Quitting(panel)) c = InitIRC(NetCfg.IrcServer, kChannel, nick, nullptr, panel);
     if (c && !(c->Status.load() & IRC_NAMESDONE) && !Quitting(panel)) {
         ExitIRC(c);
         std::printf("IRCPanel: Fehler bei Connect \374ber %s. Versuche \374ber %s...\n", NetCfg.IrcServer,
                     NetCfg.IrcFallback);
-        c = InitIRC(NetCfg.IrcFallback, kChannel, nick, nullptr);
+        c = InitIRC(NetCfg.IrcFallback, kChannel, nick, nullptr, panel);
     }
     char *err = c ? IRCErrorText(c) : nullptr;
     if (!c || err || Quitting(panel) || !(c->Status.load() & IRC_NAMESDONE)) {

@@ -53,6 +53,10 @@ BOOL NetSplitServer(const char *server, char *host, ULONG hostMax, UWORD *port, 
 VekConn *NetConnect(const char *host, UWORD port, int *why);
 // The same to an address already looked up (network byte order); *why 2 on failure.
 VekConn *NetConnectAddress(ULONG address, UWORD port, int *why);
+// The same, giving up (*why 2) once stop(ctx) says so: asked every few
+// milliseconds while the handshake is under way, which has no other limit
+// than the system's.
+VekConn *NetConnectAddressUntil(ULONG address, UWORD port, int *why, BOOL (*stop)(void *ctx), void *ctx);
 VekConn *NetConnOpen(const NetTransport &transport);  // a connection over any transport
 void NetClose(VekConn *conn);                          // null accepted
 void NetSetTimeout(VekConn *conn, ULONG timeoutMs);    // every later wait, to receive and to send

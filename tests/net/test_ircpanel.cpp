@@ -1,13 +1,17 @@
 // The chat panel: which lines are chat lines and how they are labelled, how
 // a long message falls into pieces, the panel without its option, the queue
-// of a hidden panel, and the strip drawn at 8 and 32 bits on the demo set
-// from a real ngircd.
+// of a hidden panel, the strip drawn at 8 and 32 bits on the demo set from a
+// real ngircd, and the end of a panel at every wait of its connect, login
+// and join with servers that never answer.
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -17,6 +21,7 @@
 
 #include "common/demoscreen.h"
 #include "common/sdlharness.h"
+#include "common/testutil.h"
 #include "nettest.h"
 #include "gfx/graphics.h"
 #include "gfx/palette.h"
@@ -231,3 +236,136 @@ TEST_P(IrcPanelStrip, AChatLineAppearsInTheStrip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, IrcPanelStrip, ::testing::Values(8, 32));
+
+namespace {
+
+class IrcPanelEnd : public vektest::DemoScreenTest {};
+
+// A port whose connections the system never completes: its listen queue
+// (one place) is taken, and a new client's handshake goes unanswered.
+struct DeafPort {
+    int listenFd = socket(AF_INET, SOCK_STREAM, 0);
+    int filler = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    DeafPort()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listenFd, (sockaddr *)&a, sizeof a);
+        listen(listenFd, 0);
+        socklen_t len = sizeof a;
+        getsockname(listenFd, (sockaddr *)&a, &len);
+        port = ntohs(a.sin_port);
+        connect(filler, (sockaddr *)&a, sizeof a);
+    }
+    ~DeafPort()
+    {
+        close(filler);
+        close(listenFd);
+    }
+    // A connection to the port waits for its handshake (state 02).
+    bool Waited() const
+    {
+        FILE *f = std::fopen("/proc/net/tcp", "r");
+        if (!f) return false;
+        char line[512];
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f)) {
+            unsigned remotePort = 0, state = 0;
+            found = std::sscanf(line, " %*s %*s %*[0-9A-Fa-f]:%x %x", &remotePort, &state) == 2 &&
+                    (int)remotePort == port && state == 2;
+        }
+        std::fclose(f);
+        return found;
+    }
+};
+
+}  // namespace
+
+// The end of the program asks the panel to end wherever its connection is:
+// the panel and its connection are gone within two seconds from any wait.
+TEST_P(IrcPanelEnd, EveryWaitOfTheConnectionGivesUpAtTheEnd)
+{
+    enum Fallback { Refusing, Silent, Deaf };
+    std::atomic<bool> reached{false};
+    const std::string login = ":irc.test 001 Demoland_Vek :Welcome\r\n:irc.test 375 Demoland_Vek :-\r\n"
+                              ":irc.test 376 Demoland_Vek :End\r\n";
+    const std::string greeting = ":irc.test NOTICE * :*** Looking up your hostname\r\n";
+    // Silent: the end comes in the wait for an answer to NICK.
+    auto silent = [&](int fd) {
+        ReadUntil(fd, "NICK", 60000);
+        reached = true;
+        ReadAll(fd, 60000);
+    };
+    auto closing = [&](int fd) { WriteAll(fd, greeting); };
+    struct Row {
+        const char *name;
+        std::function<void(int)> server;
+        Fallback fallback;
+    } rows[] = {
+        {"silent after taking the connection: in the login", silent, Refusing},
+        {"the join never answered: in the JOIN tries",
+         [&](int fd) {
+             WriteAll(fd, greeting);
+             ReadUntil(fd, "USER", 60000);
+             WriteAll(fd, login);
+             ReadUntil(fd, "JOIN", 60000);
+             reached = true;
+             ReadAll(fd, 60000);
+         },
+         Refusing},
+        {"the names list never ends: in the wait for its end",
+         [&](int fd) {
+             WriteAll(fd, greeting);
+             ReadUntil(fd, "USER", 60000);
+             WriteAll(fd, login);
+             ReadUntil(fd, "JOIN", 60000);
+             WriteAll(fd, ":Demoland_Vek!d@h JOIN :#Orvel\r\n");
+             ReadUntil(fd, "NAMES", 60000);
+             reached = true;
+             ReadAll(fd, 60000);
+         },
+         Refusing},
+        {"closed after the greeting: in the fallback's login", closing, Silent},
+        {"closed after the greeting: in the fallback's connect", closing, Deaf},
+    };
+    NetResolveHook = ResolveLoopback;
+    const UBYTE saved = UserSystem.OP.TCPIP_Flags;
+    const UWORD waits = NetCfg.ProbeWaits, ticks = NetCfg.ProbeWaitTicks;
+    NetCfg.ProbeWaits = 250;  // the probe's answer is taken within a tick
+    NetCfg.ProbeWaitTicks = 1;
+    char server[64], fallback[64];
+    std::snprintf(server, sizeof server, "%s", NetCfg.IrcServer);
+    std::snprintf(fallback, sizeof fallback, "%s", NetCfg.IrcFallback);
+    std::snprintf(PlayerInfo.Spielname, sizeof PlayerInfo.Spielname, "Demoland");
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        reached = false;
+        LoopPeer primary(r.server);
+        LoopPeer second(silent, r.fallback == Silent ? 1 : 0);
+        DeafPort deaf;
+        const int port = r.fallback == Silent ? second.port() : r.fallback == Deaf ? deaf.port : FreePort();
+        std::snprintf(NetCfg.IrcServer, sizeof NetCfg.IrcServer, "irc.test:%d", primary.port());
+        std::snprintf(NetCfg.IrcFallback, sizeof NetCfg.IrcFallback, "irc.test:%d", port);
+        UserSystem.OP.TCPIP_Flags = 0x11;
+        VekChannel *panel = StartIRCPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(vektest::WaitFor([&] { return reached.load() || (r.fallback == Deaf && deaf.Waited()); },
+                                     r.name, 60));
+        const auto t0 = std::chrono::steady_clock::now();
+        EndIRCPanel(panel);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(ms, 2000 * vektest::SlowFactor());
+        EXPECT_EQ(GChannelPtr, nullptr);
+    }
+    UserSystem.OP.TCPIP_Flags = saved;
+    NetCfg.ProbeWaits = waits;
+    NetCfg.ProbeWaitTicks = ticks;
+    std::snprintf(NetCfg.IrcServer, sizeof NetCfg.IrcServer, "%s", server);
+    std::snprintf(NetCfg.IrcFallback, sizeof NetCfg.IrcFallback, "%s", fallback);
+    NetResolveHook = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depth, IrcPanelEnd, ::testing::Values(8));

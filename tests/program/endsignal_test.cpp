@@ -10,6 +10,7 @@
 
 #include <SDL/SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../net/nettest.h"
 #include "common/scriptinput.h"
 #include "common/shareddemo.h"
 #include "common/testutil.h"
@@ -31,6 +33,7 @@
 #include "mainloop.h"
 #include "map/kartenscreen.h"
 #include "platform/prefs.h"
+#include "platform/system.h"
 
 namespace fs = std::filesystem;
 using namespace vektest;
@@ -405,6 +408,52 @@ TEST_P(EndSignal, OnTheMapScreen)
     fs::remove_all(arbeit_);
     Realm();
     AmZiel(ZurKarte, SIGTERM, &zurueck);
+}
+
+// The chat panel switched on, its server taking the connection and never
+// saying a word, its fallback not listening: the signal comes at the title
+// while the panel still waits for the login, and the end says goodbye to
+// the server without waiting for it.
+TEST_P(EndSignal, AtTheTitleWhileTheChatWaitsForASilentServer)
+{
+    Realm();
+    // The default options with the chat panel switched on.
+    const OptionenPrefs gewesen = UserSystem.OP;
+    OptionPrefsDefault();
+    UserSystem.OP.TCPIP_Flags |= 0x10;
+    Bytes op(OPTIONEN_PREFS_SIZE);
+    OptionenPrefsEncode(UserSystem.OP, op.data());
+    UserSystem.OP = gewesen;
+    WriteBytes(arbeit_ + "/Data/Optionen.prefs", op);
+    std::atomic<bool> angemeldet{false}, getrennt{false};
+    std::string gehoert;
+    nettest::LoopPeer stumm(
+        [&](int fd) {
+            gehoert = nettest::ReadUntil(fd, "USER", 60000);
+            angemeldet = gehoert.find("USER") != std::string::npos;
+            gehoert += nettest::ReadAll(fd, 60000);
+            getrennt = true;
+        },
+        1, false);
+    const std::vector<std::pair<const char *, std::string>> umgebung = {
+        {"VEK_PROBE_HOSTS", "127.0.0.1"},
+        {"VEK_IRC_SERVER", stumm.server()},
+        {"VEK_IRC_FALLBACK", "127.0.0.1:" + std::to_string(nettest::FreePort())}};
+    for (const auto &[name, wert] : umgebung) setenv(name, wert.c_str(), 1);
+    Kind k = StarteSpiel(arbeit_, ZumTitel);
+    for (const auto &[name, wert] : umgebung) unsetenv(name);
+    // Started after the fork: the emulator of the big-endian runs carries no
+    // running thread into a child.
+    stumm.Serve();
+    ClientLog log(k.log, [&] { return k.Lebt(); });
+    ASSERT_TRUE(log.Warte("Test: am Ziel", 90)) << k.Ende();
+    ASSERT_TRUE(WaitFor([&] { return angemeldet.load() || !k.Lebt(); }, "the chat's login", 60)) << k.Ende();
+    ASSERT_TRUE(k.Lebt()) << k.Ende();
+    const auto vorher = Dateien(arbeit_);
+    k.Signal(SIGTERM);
+    GeordnetGeendet(k, SIGTERM, vorher);
+    ASSERT_TRUE(WaitFor([&] { return getrennt.load(); }, "the chat's connection to close", 30));
+    EXPECT_NE(gehoert.find("\r\nQUIT "), std::string::npos) << gehoert;
 }
 
 TEST_P(EndSignal, AtTheSignUpForm)
