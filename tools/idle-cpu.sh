@@ -6,14 +6,15 @@
 # settle, and prints one table: per screen and depth the share of one core of
 # the program's own threads, of the whole process (with the display library's
 # renderer threads) and the display updates per second against the frames per
-# second of its fastest animation. Extra arguments go to the benchmark (e.g.
-# --benchmark_filter=Credits). Needs Xvfb and jq.
+# second of its fastest animation. SCREENS, a regular expression, picks
+# screens by their benchmark names (e.g. 'Credits|UpdateDownload'). Needs
+# Xvfb and jq.
 #
-#   bash tools/idle-cpu.sh [BUILD] [benchmark arguments]
+#   bash tools/idle-cpu.sh [BUILD] [SCREENS]
 set -euo pipefail
 
 build=${1:-build}
-[ $# -gt 0 ] && shift
+screens=${2:-.*}
 bench="$build/bench/idle_screens_bench"
 [ -x "$bench" ] || bench="$build/idle_screens_bench"
 [ -x "$bench" ] || { echo "idle-cpu: no $build/bench/idle_screens_bench (cmake --build $build --target idle_screens_bench)" >&2; exit 1; }
@@ -49,11 +50,10 @@ stop_server() {
 }
 
 for run in "8 640x480x8" "32 1024x768x24"; do
-    set -- $run "$@"
+    set -- $run
     depth=$1 screen=$2
-    shift 2
     start_server "$screen"
-    "$bench" --benchmark_filter="(BM_Idle_.*|BM_UpdateTwoRects)/$depth/" --benchmark_format=json "$@" >"$work/$depth.json"
+    "$bench" --benchmark_filter="(BM_Idle_($screens)|BM_UpdateTwoRects)/$depth/" --benchmark_format=json >"$work/$depth.json"
     stop_server
 done
 
