@@ -50,6 +50,12 @@ RastPort *DisplayRastPort();
 // Presentation on the display; the screen code serialises it. (0, 0, 0, 0) is
 // the whole display; other rectangles are clipped to it, empty ones skipped. 1.
 int UpdateRectangle(LONG x, LONG y, LONG w, LONG h);
+// From CollectUpdates to its PresentCollected, this thread's updates (also
+// those of PresentRect) are gathered and presented then as one update of
+// their bounding rectangle; nested pairs present at the outermost. Other
+// threads present as usual.
+void CollectUpdates();
+void PresentCollected();
 // Tests observe each rectangle that reaches the display (after clipping).
 extern void (*UpdateRectangleRecorder)(LONG x, LONG y, LONG w, LONG h);
 // Presents a changed rectangle of bmp: the view directly, BobScreen above 8

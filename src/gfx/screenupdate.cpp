@@ -1,7 +1,11 @@
 // The one place where rectangles of the view surface reach the display, and
 // the screen semaphore that serialises it. The semaphore is made on first
 // use and kept until exitSDL, so a thread may update the display whether or
-// not a screen record exists at that moment.
+// not a screen record exists at that moment. A thread that changes several
+// rectangles in one go (the movie worker drawing the frames that fell due
+// together) collects them and presents their bounding rectangle once: every
+// present pushes the whole window through the display library.
+#include <algorithm>
 #include <mutex>
 
 #include "gfx/gfx_local.h"
@@ -22,7 +26,46 @@ void DestroyScreenSemaphore()
     if (TitelScreenPtr) TitelScreenPtr->Mutex = nullptr;
 }
 
+// The rectangles a thread changed while it collects them (CollectUpdates):
+// their bounding rectangle, presented once when it stops.
+struct Collected {
+    int depth = 0;
+    bool any = false;
+    LONG x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+thread_local Collected collected;
+
+// Adds a rectangle of the view (whole display for (0, 0, 0, 0)) to the collection.
+void Collect(SDL_Surface *view, LONG x, LONG y, LONG w, LONG h)
+{
+    if (x == 0 && y == 0 && w == 0 && h == 0) {
+        w = view->w;
+        h = view->h;
+    } else if (!ClipRect(view->w, view->h, &x, &y, &w, &h)) {
+        return;
+    }
+    Collected &c = collected;
+    if (!c.any) {
+        c = {c.depth, true, x, y, x + w, y + h};
+        return;
+    }
+    c.x0 = std::min(c.x0, x);
+    c.y0 = std::min(c.y0, y);
+    c.x1 = std::max(c.x1, x + w);
+    c.y1 = std::max(c.y1, y + h);
+}
+
 }  // namespace
+
+void CollectUpdates() { ++collected.depth; }
+
+void PresentCollected()
+{
+    Collected &c = collected;
+    if (c.depth == 0 || --c.depth > 0 || !c.any) return;
+    c.any = false;
+    UpdateRectangle(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0);
+}
 
 SDL_sem *ScreenSemaphore()
 {
@@ -50,6 +93,10 @@ int UpdateRectangleLocked(LONG x, LONG y, LONG w, LONG h)
 {
     SDL_Surface *view = SDLViewSurface;
     if (!view) return 1;
+    if (collected.depth) {
+        Collect(view, x, y, w, h);
+        return 1;
+    }
     // SDL drops rectangles that pass the edge, and reads (0, 0, 0, 0) as the whole surface.
     if (x != 0 || y != 0 || w != 0 || h != 0) {
         if (!ClipRect(view->w, view->h, &x, &y, &w, &h)) return 1;
@@ -62,6 +109,7 @@ int UpdateRectangleLocked(LONG x, LONG y, LONG w, LONG h)
 int UpdateRectangle(LONG x, LONG y, LONG w, LONG h)
 {
     if (!SDLViewSurface) return 1;
+    if (collected.depth) return UpdateRectangleLocked(x, y, w, h);
     const int locked = ScreenLock();
     UpdateRectangleLocked(x, y, w, h);
     if (locked) ScreenUnlock();

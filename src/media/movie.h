@@ -143,6 +143,7 @@ struct st_MovieBase {
     UBYTE MB_DisplaySystem, MB_DrawMethode, MB_CPU, MB_Sound;
     SDL_sem *MB_MainWakeBit;
     SDL_sem *MB_Started;         // each worker posts it once its wake semaphore exists (or cannot)
+    timeval MB_Clock;            // start of the clock the movies' frames fall due on (zero until the first movie starts)
     BYTE MB_SubFinishBit;
 };
 

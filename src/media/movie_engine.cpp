@@ -69,6 +69,27 @@ void FreeList(st_Movie *m)
 
 bool IsZero(const timeval &t) { return t.tv_sec == 0 && t.tv_usec == 0; }
 
+long long Micro(const timeval &t) { return (long long)t.tv_sec * 1000000 + t.tv_usec; }
+timeval FromMicro(long long us) { return {(time_t)(us / 1000000), (suseconds_t)(us % 1000000)}; }
+
+// The moment a frame drawn (or a movie started) at `now` counts as shown:
+// the last tick at or before now of the base's clock at the movie's rate.
+// The clock starts with the base's first movie; every movie's frames fall
+// due on its ticks, so movies at the same rate (or one a multiple of the
+// other) are drawn in the same pass however late the worker wakes, and a
+// movie started later joins them. A frame drawn late keeps the ticks; one
+// drawn more than a frame time late moves the next to the next tick after
+// it, never sooner.
+timeval OnClock(st_MovieBase *mb, const st_Movie *m, const timeval &now)
+{
+    const long long frame = Micro(m->FrameTime);
+    if (!mb || frame <= 0) return now;
+    if (IsZero(mb->MB_Clock)) mb->MB_Clock = now;
+    const long long clock = Micro(mb->MB_Clock), at = Micro(now);
+    if (at < clock) return now;
+    return FromMicro(clock + (at - clock) / frame * frame);
+}
+
 // Moves loaded movies to the playing list and removed ones to the removal
 // list; true when a playing movie is unpaused and has work.
 bool ListCheck(st_MovieBase *mb)
@@ -143,12 +164,14 @@ void WaitTime(st_MovieBase *mb)
     else if (mb->MB_PipeLineCheckMask) SDL_SemWaitTimeout(mb->MB_PipeLineCheckMask, ms);
 }
 
+// Draws every frame that is due and shows them in one display update.
 void RenderFrames(st_MovieBase *mb, bool pipeline)
 {
+    timeval now;
+    GetSysTime(&now);
+    CollectUpdates();
     for (st_Movie *m = mb->MB_Movie; m; m = m->NextMovie) {
         Take(m->lock);
-        timeval now;
-        GetSysTime(&now);
         // A movie that is not displayed keeps its rate all the same.
         if (!m->Paused && m->Status == MOVIE_DECODED && CmpTime(&m->DisplayTime, &now) >= 0) {
             if (m->Display) {
@@ -165,12 +188,13 @@ void RenderFrames(st_MovieBase *mb, bool pipeline)
                 }
             }
             m->Status = MOVIE_READY;
-            GetSysTime(&m->LastFrame);
+            m->LastFrame = OnClock(mb, m, now);
             if (m->Still) m->Paused = 1;  // speed 0: one frame, then wait to be played again
             m->AudioFrames = 0;
         }
         Give(m->lock);
     }
+    PresentCollected();
 }
 
 // The loop of the scheduler and of the pipeline thread.
@@ -311,7 +335,11 @@ void LoadNextFrame(st_Movie *m, bool sound)
         m->ActualFrame++;
     }
     m->Status = MOVIE_DECODED;
-    if (IsZero(m->LastFrame)) GetSysTime(&m->LastFrame);
+    if (IsZero(m->LastFrame)) {
+        timeval now;
+        GetSysTime(&now);
+        m->LastFrame = OnClock(m->MB, m, now);
+    }
     m->DisplayTime = m->LastFrame;
     AddTime(&m->DisplayTime, &m->FrameTime);
 }

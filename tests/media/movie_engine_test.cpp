@@ -4,6 +4,7 @@
 // freed with a movie still playing, and every animation of the demo set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -195,6 +196,52 @@ TEST_F(MovieEngine, LoopRestartsWithTheStartKeyAndShowsItsLastFrame)
     EXPECT_GE(m->DisplayCount, 6u);  // the last frame of a loop is shown too
     SDL_SemPost(m->lock);
     FreeMovieBase(mb);
+}
+
+// Movies of one base whose frames fall due together reach the display in
+// one update covering both; a movie played later joins the frames of those
+// already playing, and a slower one shows its frames with the faster's.
+TEST_F(MovieEngine, FramesDueTogetherArePresentedOnce)
+{
+    struct Row {
+        UWORD speedA, speedB;
+        int framesBeforeB;  // presents of A before B is played
+    };
+    const Row rows[] = {{10, 10, 0}, {10, 10, 2}, {10, 5, 0}, {8, 4, 3}};
+    const vektest::Rect a{40, 30, 16, 2}, b{100, 60, 16, 2}, both{40, 30, 76, 32};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.speedA << " and " << r.speedB << " fps, B after " << r.framesBeforeB);
+        st_MovieBase *mb = AllocMovieBase(&screen, 0, 0, 0);
+        st_Movie *ma = LoadBytes(mb, MovieFile(ThreeFrames(), true), "a.cban");
+        st_Movie *mbv = LoadBytes(mb, MovieFile(ThreeFrames(), true), "b.cban");
+        ASSERT_NE(ma, nullptr);
+        ASSERT_NE(mbv, nullptr);
+        sdl->TakeRects();
+        std::vector<vektest::Rect> shown;
+        auto count = [&](const vektest::Rect &what) {
+            const std::vector<vektest::Rect> more = sdl->TakeRects();
+            shown.insert(shown.end(), more.begin(), more.end());
+            return std::count(shown.begin(), shown.end(), what);
+        };
+        PlayMovie(mb, ma, a.x, a.y, 68, r.speedA);
+        if (r.framesBeforeB) {
+            ASSERT_TRUE(vektest::WaitFor([&] { return count(a) >= r.framesBeforeB; }, "A's first frames",
+                                         5 * vektest::SlowFactor()));
+        }
+        PlayMovie(mb, mbv, b.x, b.y, 68, r.speedB);
+        const bool enough = vektest::WaitFor([&] { return count(both) >= 4; }, "updates of both movies",
+                                             5 * vektest::SlowFactor());
+        count(both);  // what stopping the movies one by one shows next is left out
+        FreeMovieBase(mb);
+        sdl->TakeRects();
+        EXPECT_TRUE(enough);
+        // B never reaches the display alone; at equal rates, once B shows, A never does either.
+        if (r.speedA == r.speedB) {
+            const auto first = std::find(shown.begin(), shown.end(), both);
+            EXPECT_EQ(std::count(first, shown.end(), a), 0);
+        }
+        for (const vektest::Rect &x : shown) EXPECT_TRUE(x == a || x == both) << x.x << "," << x.y << " " << x.w << "x" << x.h;
+    }
 }
 
 TEST_F(MovieEngine, NoDisplayFlagDecodesAtItsRateButNeverDraws)

@@ -1,0 +1,206 @@
+// The screens with animations, and some without, left alone for ten seconds
+// on a copy of the demo set: the share of one core taken by the program's own
+// threads (the main loop, the movie workers, rain, music, SDL's timer) and by
+// the whole process (with the display library's threads, such as a software
+// GL renderer's), and the display updates per second against the frames per
+// second of the screen's fastest animation. Each screen runs at 8 bits on
+// 640 x 480 and at 32 bits on 1024 x 768 (argument 8 or 32), on the display
+// SDL finds: tools/idle-cpu.sh starts a private Xvfb for each depth. A thread
+// is the display library's when its name is one of those its renderers give
+// their workers (kDisplayThreads). Also the cost of one display update of
+// two small rectangles, as two rectangles in one call against their bounding
+// rectangle.
+#include <benchmark/benchmark.h>
+
+#include <SDL/SDL.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <time.h>
+
+#include "benchmain.h"
+#include "common/scriptinput.h"
+#include "common/sdlharness.h"
+#include "common/shareddemo.h"
+#include "common/testutil.h"
+#include "frontend/frontend.h"
+#include "gfx/graphics.h"
+#include "gfx/palette.h"
+#include "gfx/screen.h"
+#include "military/military.h"
+#include "online/online.h"
+#include "platform/memfile.h"
+#include "platform/prefs.h"
+#include "platform/system.h"
+#include "realm/realm.h"
+#include "town/town.h"
+#include "ui/gadgets.h"
+
+namespace {
+
+constexpr int kSettleMs = 2000, kWaitMs = 10000;
+
+// Name prefixes of the threads a display library starts for itself.
+constexpr const char *kDisplayThreads[] = {"llvmpipe", "gallium", "gdrv", "glsl", "disk_cache", "lp:", "mesa"};
+
+bool DisplayThread(const std::string &name)
+{
+    for (const char *p : kDisplayThreads)
+        if (name.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Seconds on a processor of each living display-library thread, by id.
+std::map<std::string, double> DisplayThreadSeconds()
+{
+    std::map<std::string, double> out;
+    DIR *d = opendir("/proc/self/task");
+    if (!d) return out;
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string dir = std::string("/proc/self/task/") + e->d_name;
+        std::string name;
+        std::ifstream(dir + "/comm") >> name;
+        if (!DisplayThread(name)) continue;
+        unsigned long long ns = 0;
+        std::ifstream(dir + "/schedstat") >> ns;
+        out[e->d_name] = ns / 1e9;
+    }
+    closedir(d);
+    return out;
+}
+
+std::atomic<long> presents{0};
+void CountPresent(LONG, LONG, LONG, LONG) { presents++; }
+
+void Click(const char *layout, const char *code)
+{
+    const auto spots = vektest::GadgetCentres((std::string("./Data/screendat/") + layout).c_str());
+    const auto it = spots.find(code);
+    if (it != spots.end()) vektest::PushClick(it->second.first, it->second.second);
+}
+
+struct Screenplay {
+    LONG (*screen)();
+    void (*before)();  // state the screen needs, input pushed before it starts
+    void (*leave)();   // input that ends it
+    double fastestFps; // the fastest animation it plays (0: none)
+};
+
+void Escape() { vektest::PushEscape(); }
+void Nothing() {}
+
+void Run(benchmark::State &state, const Screenplay &play)
+{
+    const int depth = (int)state.range(0);
+    const int w = depth == 8 ? 640 : 1024, h = depth == 8 ? 480 : 768;
+    for (auto _ : state) {
+        vektest::ScratchDir dir;
+        CopyDemoGameFiles(".");
+        vektest::SdlScreen display(depth, w, h);
+        if (!display.Ok()) {
+            state.SkipWithError("no display");
+            return;
+        }
+        UseKavorGadgetPainter();
+        FadeDelayHook = [](ULONG) {};
+        ULONG id = 0;
+        CheckPrefsRead(9, &id);
+        PlayerInfo.SpielerID = id;
+        PlayerInfo.AktStadtID = 0;
+        play.before();
+        double own = 0, whole = 0, perSecond = 0;
+        std::thread watch([&] {
+            SDL_Delay(kSettleMs);
+            const std::map<std::string, double> gl0 = DisplayThreadSeconds();
+            const double cpu0 = ProcessSeconds();
+            const long p0 = presents;
+            const auto t0 = std::chrono::steady_clock::now();
+            SDL_Delay(kWaitMs);
+            const double cpu = ProcessSeconds() - cpu0;
+            const long p = presents - p0;
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            double gl = 0;
+            for (const auto &[tid, s] : DisplayThreadSeconds()) {
+                const auto before = gl0.find(tid);
+                gl += s - (before == gl0.end() ? 0 : before->second);
+            }
+            whole = 100.0 * cpu / wall;
+            own = 100.0 * (cpu - gl) / wall;
+            perSecond = p / wall;
+            play.leave();
+        });
+        UpdateRectangleRecorder = CountPresent;
+        play.screen();
+        watch.join();
+        UpdateRectangleRecorder = nullptr;
+        if (TitelScreenPtr) CloseKavorPic(0, 0);
+        FadeDelayHook = nullptr;
+        state.counters["own_percent"] = own;
+        state.counters["process_percent"] = whole;
+        state.counters["presents_per_s"] = perSecond;
+        state.counters["fastest_fps"] = play.fastestFps;
+    }
+}
+
+#define IDLE_SCREEN(name, ...)                                                                            \
+    void BM_Idle_##name(benchmark::State &state) { Run(state, Screenplay{__VA_ARGS__}); }                 \
+    BENCHMARK(BM_Idle_##name)->Arg(8)->Arg(32)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The update download offline: two torches at 10 frames per second.
+IDLE_SCREEN(UpdateDownload, LagerScreen, [] { UserSystem.VekFlags &= ~VEKFLAG_ONLINE; }, Escape, 10)
+// The credits for a newcomer: the upper-half movie at 10, a new pair of names now and then.
+IDLE_SCREEN(Credits, CreditScreen, [] { CheckPrefs(0, PREFS_WRITE, 0); }, Escape, 10)
+// The demo town's building screen: its first building at 8.
+IDLE_SCREEN(Building, BauScreen, Nothing, Escape, 8)
+// The barracks: smith and smoke at 4, the waterfall at 2.
+IDLE_SCREEN(Barracks, [] { return (LONG)KaserneScreen(); }, Nothing, Escape, 4)
+// Research: its movie at 5, rain in bad weather.
+IDLE_SCREEN(Research, ForschungScreen, Nothing, [] { Click("Forschung.dat", "EXIT"); }, 5)
+// The town: three movies at 2 and 4, rain, at 8 bits the darkening clock.
+IDLE_SCREEN(Town, StadtScreen, Nothing, Escape, 4)
+// Screens without animations.
+IDLE_SCREEN(Options, OptionScreen, Nothing, [] { Click("Optionen0.dat", "EXIT"); }, 0)
+IDLE_SCREEN(Granary, KornlagerScreen, Nothing, Escape, 0)
+
+// One display update of two 216 x 200 rectangles far apart (two animations'
+// frames): both in one call, or their bounding rectangle.
+void BM_UpdateTwoRects(benchmark::State &state)
+{
+    const int depth = (int)state.range(0);
+    const bool bounding = state.range(1) != 0;
+    vektest::SdlScreen display(depth, depth == 8 ? 640 : 1024, depth == 8 ? 480 : 768);
+    if (!display.Ok()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    UpdateRectangleRecorder = nullptr;
+    SDL_Rect r[2] = {{80, 61, 216, 200}, {432, 53, 216, 200}};
+    for (auto _ : state) {
+        if (bounding) SDL_UpdateRect(SDLViewSurface, 80, 53, 432 + 216 - 80, 61 + 200 - 53);
+        else SDL_UpdateRects(SDLViewSurface, 2, r);
+    }
+}
+BENCHMARK(BM_UpdateTwoRects)->ArgsProduct({{8, 32}, {0, 1}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("SDL_VIDEODRIVER", getenv("DISPLAY") ? "x11" : "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return RunBenchmarksQuietly(argc, argv);
+}
