@@ -3,6 +3,7 @@
 // reads past the font's data; glyph pixels are clipped to the target BitMap.
 #include "gfx/font.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -62,21 +63,27 @@ struct GlyphInk {
     bool jam2;
 };
 
-// One glyph with its left column at gx and its top row at top, clipped to the
-// pixel memory (top is never negative).
+// The columns left .. right - 1 and rows top .. bottom - 1 that text may
+// write; inside the pixel memory.
+struct TextClip {
+    LONG left, top, right, bottom;
+};
+
+// One glyph with its left column at gx and its top row at top, its rows
+// row0 .. rows - 1 drawn and its columns clipped to clip.
 template <int B>
-void DrawGlyph(const PixelAccess &pa, const TextFont *font, CharLocEntry loc, LONG gx, LONG top, LONG rows,
-               const GlyphInk &ink)
+void DrawGlyph(const PixelAccess &pa, const TextFont *font, CharLocEntry loc, LONG gx, LONG top, LONG row0, LONG rows,
+               const TextClip &clip, const GlyphInk &ink)
 {
-    const LONG c0 = gx < 0 ? -gx : 0;
-    const LONG c1 = gx + loc.Width > pa.w ? pa.w - gx : loc.Width;
+    const LONG c0 = gx < clip.left ? clip.left - gx : 0;
+    const LONG c1 = gx + loc.Width > clip.right ? clip.right - gx : loc.Width;
     if (c0 >= c1) return;
     // Locals, so that the stores through dst cannot make the compiler reload them.
     const ULONG fg = ink.fg, bg = ink.bg;
     const ULONG *colours = ink.colours;
     const bool jam2 = ink.jam2;
     const size_t pitch = font->BitmapBreite;
-    for (LONG row = 0; row < rows; row++) {
+    for (LONG row = row0; row < rows; row++) {
         const UBYTE *__restrict src = font->Data + (size_t)row * pitch + loc.Offset;
         UBYTE *__restrict dst = PixelAt(pa, gx + c0, top + row);
         if (jam2 && !colours) {  // the common case, without branches per pixel
@@ -261,7 +268,11 @@ UWORD TextLength(RastPort *rp, const char *text, ULONG count)
     return (UWORD)width;
 }
 
-LONG Text(RastPort *rp, const char *text, ULONG count)
+namespace {
+
+// Text with its glyph pixels held inside the clip rectangle (x0, y0)-(x1, y1),
+// both ends included, or inside the whole BitMap without one.
+LONG DrawText(RastPort *rp, const char *text, ULONG count, const LONG *box)
 {
     std::printf("Routine: Text\n");
     if (!rp) rp = DisplayRastPort();
@@ -287,13 +298,21 @@ LONG Text(RastPort *rp, const char *text, ULONG count)
         std::printf("Text: Konnte Speicher des Ziel-Surfaces nicht ermitteln!\n");
         return 0;
     }
+    TextClip clip{0, 0, pa.w, pa.h};
+    if (box) {
+        clip.left = std::max<LONG>(box[0], 0);
+        clip.top = std::max<LONG>(box[1], 0);
+        clip.right = std::min<LONG>(box[2] + 1, pa.w);
+        clip.bottom = std::min<LONG>(box[3] + 1, pa.h);
+    }
     GlyphInk ink = {nullptr, PenPixel(pa.bpp, rp->FgPen), PenPixel(pa.bpp, rp->BgPen), rp->DrawMode == JAM2};
     ULONG colours[256];
     if (font->Typ == FONT_TYP_COLO) {
         for (int i = 0; i < 256; i++) colours[i] = PenPixel(pa.bpp, (UWORD)i);
         ink.colours = colours;
     }
-    const LONG rows = font->tf_YSize < pa.h - top ? font->tf_YSize : pa.h - top;
+    const LONG row0 = clip.top > top ? clip.top - top : 0;
+    const LONG rows = font->tf_YSize < clip.bottom - top ? font->tf_YSize : clip.bottom - top;
 
     LONG x = x0, left = x0, right = x0;
     for (ULONG k = 0; k < count; k++) {
@@ -313,16 +332,34 @@ LONG Text(RastPort *rp, const char *text, ULONG count)
         if (loc.Width == 0) continue;
         if (gx < left) left = gx;
         if (gx + loc.Width > right) right = gx + loc.Width;
+        if (row0 >= rows) continue;
         switch (pa.bpp) {
-        case 1: DrawGlyph<1>(pa, font, loc, gx, top, rows, ink); break;
-        case 2: DrawGlyph<2>(pa, font, loc, gx, top, rows, ink); break;
-        case 3: DrawGlyph<3>(pa, font, loc, gx, top, rows, ink); break;
-        default: DrawGlyph<4>(pa, font, loc, gx, top, rows, ink); break;
+        case 1: DrawGlyph<1>(pa, font, loc, gx, top, row0, rows, clip, ink); break;
+        case 2: DrawGlyph<2>(pa, font, loc, gx, top, row0, rows, clip, ink); break;
+        case 3: DrawGlyph<3>(pa, font, loc, gx, top, row0, rows, clip, ink); break;
+        default: DrawGlyph<4>(pa, font, loc, gx, top, row0, rows, clip, ink); break;
         }
     }
     UnlockBits(&pa);
     if (x < left) left = x;
     if (x > right) right = x;
-    PresentRect(rp->BitMap, left, top, right - left, font->tf_YSize);
+    if (!box) {
+        PresentRect(rp->BitMap, left, top, right - left, font->tf_YSize);
+        return 1;
+    }
+    // Only what may have changed: the text's rectangle within the clip.
+    const LONG pl = std::max(left, clip.left), pr = std::min(right, clip.right);
+    const LONG pt = std::max(top, clip.top), pb = std::min<LONG>(top + font->tf_YSize, clip.bottom);
+    if (pl < pr && pt < pb) PresentRect(rp->BitMap, pl, pt, pr - pl, pb - pt);
     return 1;
+}
+
+}  // namespace
+
+LONG Text(RastPort *rp, const char *text, ULONG count) { return DrawText(rp, text, count, nullptr); }
+
+LONG TextClipped(RastPort *rp, const char *text, ULONG count, LONG x0, LONG y0, LONG x1, LONG y1)
+{
+    const LONG box[4] = {x0, y0, x1, y1};
+    return DrawText(rp, text, count, box);
 }

@@ -55,3 +55,6 @@ UWORD TextLength(RastPort *rp, const char *text, ULONG count);  // pixels, cut t
 // presents them; the pen does not move. Null port: the display's. 1, or 0
 // when there is no port, font or pixel memory.
 LONG Text(RastPort *rp, const char *text, ULONG count);
+// The same with no pixel written outside (x0, y0)-(x1, y1), both ends
+// included; only the part inside is presented.
+LONG TextClipped(RastPort *rp, const char *text, ULONG count, LONG x0, LONG y0, LONG x1, LONG y1);

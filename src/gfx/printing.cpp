@@ -61,8 +61,13 @@ LONG LayoutLines(RastPort *rp, const char *text, LONG x, LONG y, LONG maxChars, 
 
 }  // namespace
 
-LONG PrintText(RastPort *rp, UWORD x0, UWORD y0, UWORD x1, UWORD y1, const char *text, UWORD backPen,
-               UWORD textPen, UWORD mode)
+namespace {
+
+// One line placed by the mode bits; with clip, no pixel outside the box
+// changes, and a text that its placement would put past either end of the
+// box starts at its left edge, so that its beginning shows.
+LONG PlaceText(RastPort *rp, UWORD x0, UWORD y0, UWORD x1, UWORD y1, const char *text, UWORD backPen, UWORD textPen,
+               UWORD mode, bool clip)
 {
     std::printf("Routine: PrintText");
     if (!rp) rp = DisplayRastPort();
@@ -79,6 +84,7 @@ LONG PrintText(RastPort *rp, UWORD x0, UWORD y0, UWORD x1, UWORD y1, const char 
         x = x1 - width;
     else if (mode & PT_CENTER)
         x = x0 + (x1 - x0) / 2 - width / 2;
+    if (clip && (x < x0 || x + width > x1 + 1)) x = x0;
     LONG y = y0;
     if (mode & PT_VCENTER)
         y = y0 + (y1 - y0 - rp->TxHeight) / 2 + 1;
@@ -89,6 +95,10 @@ LONG PrintText(RastPort *rp, UWORD x0, UWORD y0, UWORD x1, UWORD y1, const char 
     if (mode & PT_BASELINE) y += rp->TxBaseline;
     if (mode & PT_RAISE) y -= 3;
 
+    auto print = [&](LONG px, LONG py) {
+        Move(rp, px, py);
+        return clip ? TextClipped(rp, text, len, x0, y0, x1, y1) : Text(rp, text, len);
+    };
     SetDrMd(rp, JAM1);
     if (mode & PT_FILL) {
         SetAPen(rp, backPen);
@@ -96,20 +106,29 @@ LONG PrintText(RastPort *rp, UWORD x0, UWORD y0, UWORD x1, UWORD y1, const char 
     }
     if (mode & PT_SHADOW) {
         SetAPen(rp, 0);
-        Move(rp, x, y + 1);
-        Text(rp, text, len);
+        print(x, y + 1);
     }
     if (mode & PT_OUTLINE) {
         static const LONG around[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
         SetAPen(rp, 0);
-        for (const auto &d : around) {
-            Move(rp, x + d[0], y + d[1]);
-            Text(rp, text, len);
-        }
+        for (const auto &d : around) print(x + d[0], y + d[1]);
     }
     SetAPen(rp, textPen);
-    Move(rp, x, y);
-    return Text(rp, text, len);
+    return print(x, y);
+}
+
+}  // namespace
+
+LONG PrintText(RastPort *rp, UWORD x0, UWORD y0, UWORD x1, UWORD y1, const char *text, UWORD backPen,
+               UWORD textPen, UWORD mode)
+{
+    return PlaceText(rp, x0, y0, x1, y1, text, backPen, textPen, mode, false);
+}
+
+LONG PrintTextClipped(RastPort *rp, UWORD x0, UWORD y0, UWORD x1, UWORD y1, const char *text, UWORD backPen,
+                      UWORD textPen, UWORD mode)
+{
+    return PlaceText(rp, x0, y0, x1, y1, text, backPen, textPen, mode, true);
 }
 
 LONG PrintStatusBox(RastPort *rp, UWORD fgPen, UWORD bgPen, UWORD x0, UWORD y0, UWORD x1, UWORD y1,
@@ -117,7 +136,8 @@ LONG PrintStatusBox(RastPort *rp, UWORD fgPen, UWORD bgPen, UWORD x0, UWORD y0, 
 {
     if (!rp) rp = DisplayRastPort();
     SetDrMd(rp, JAM1);
-    const LONG result = PrintText(rp, x0, y0, x1, y1, text, bgPen, fgPen, PT_FILL | PT_CENTER | PT_BOTTOM | PT_RAISE);
+    const LONG result =
+        PrintTextClipped(rp, x0, y0, x1, y1, text, bgPen, fgPen, PT_FILL | PT_CENTER | PT_BOTTOM | PT_RAISE);
     SetDrMd(rp, JAM2);
     return result;
 }

@@ -21,8 +21,15 @@ constexpr UWORD PT_OUTLINE = 0x200;    // the text first in pen 0 above, right, 
 LONG PrintText(RastPort *rp, UWORD x0, UWORD y0, UWORD x1, UWORD y1, const char *text, UWORD backPen,
                UWORD textPen, UWORD mode);
 
-// A status box: filled with bgPen, the text centred in fgPen 3 rows above y1;
-// the RastPort is left in JAM2.
+// PrintText held inside its box: no pixel outside (x0, y0)-(x1, y1), both
+// ends included, changes, so that a fill of the box wipes every trace of it.
+// A text placed as it fits is drawn exactly as PrintText draws it; one that
+// would pass either end of the box starts at x0 and is cut at x1.
+LONG PrintTextClipped(RastPort *rp, UWORD x0, UWORD y0, UWORD x1, UWORD y1, const char *text, UWORD backPen,
+                      UWORD textPen, UWORD mode);
+
+// A status box: filled with bgPen, the text centred in fgPen 3 rows above y1
+// and held inside the box (PrintTextClipped); the RastPort is left in JAM2.
 LONG PrintStatusBox(RastPort *rp, UWORD fgPen, UWORD bgPen, UWORD x0, UWORD y0, UWORD x1, UWORD y1,
                     const char *text);
 // The same for a status-box record of a screen description (FGPen, BGPen, X0, Y0, X1, Y1).

@@ -108,7 +108,7 @@ void DruckeTexte(LokaleDatenKartenScreen *st)
     for (ULONG i = 0; i < sr->CountLocaleTextBox; ++i) {
         const LocaleTextBox &t = sr->LocaleTextBox[i];
         SetFont(rp, i < 2 ? st->VekFontPtr : st->VekFont1Ptr);
-        PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, 37);
+        PrintTextClipped(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, 37);
     }
 }
 

@@ -814,12 +814,15 @@ inline constexpr LayoutBox LayoutBoxes[] = {
     {"Nachrichten.dat", nullptr, KIND_RECHTECK, 4, 290, 60, 600, 400},
     {"Nachrichten.dat", nullptr, KIND_RECHTECK, 5, 604, 60, 618, 400},
     {"Nachrichten.dat", "SL00", 0, 0, 604, 60, 618, 400},
-    // Statistics: the two lists with their sliders and the graph area.
+    // Statistics: the two lists with their sliders and the graph area; the
+    // label below the graph, which the screen redraws from a copy taken
+    // before the labels are printed.
     {"Statistik.dat", nullptr, KIND_RECHTECK, 0, 40, 60, 290, 200},
     {"Statistik.dat", nullptr, KIND_RECHTECK, 1, 294, 60, 308, 200},
     {"Statistik.dat", nullptr, KIND_RECHTECK, 2, 330, 60, 580, 200},
     {"Statistik.dat", nullptr, KIND_RECHTECK, 3, 584, 60, 598, 200},
     {"Statistik.dat", nullptr, KIND_RECHTECK, 4, 40, 220, 600, 420},
+    {"Statistik.dat", nullptr, KIND_LOCALETEXTBOX, 0, 40, 424, 600, 448},
     {"Statistik.dat", "LS01", 0, 0, 40, 60, 290, 200},
     {"Statistik.dat", "LS02", 0, 0, 330, 60, 580, 200},
     {"StatistikLegende.dat", nullptr, KIND_RECHTECK, 0, 120, 90, 520, 390},

@@ -173,8 +173,8 @@ void InitAllThings(LokaleDatenNachrichten *ld)
     SetFont(rp, ld->VekFontPtr);
     for (ULONG i = 0; i < r->CountLocaleTextBox; ++i) {
         const LocaleTextBox &b = r->LocaleTextBox[i];
-        PrintText(rp, b.X0, b.Y0, b.X1, b.Y1, b.LocaleID ? b.LocaleID : "", 0, 7,
-                  PT_CENTER | PT_BASELINE | PT_VCENTER);
+        PrintTextClipped(rp, b.X0, b.Y0, b.X1, b.Y1, b.LocaleID ? b.LocaleID : "", 0, 7,
+                         PT_CENTER | PT_BASELINE | PT_VCENTER);
     }
     SetFont(rp, ld->VekFont4Ptr);
     const LocStr *headings[3] = {&_VEK_NACHRICHTEN_KRIEGE, &_VEK_NACHRICHTEN_STAEDTE, &_VEK_NACHRICHTEN_SCHIFFE};

@@ -359,7 +359,7 @@ LONG SpezialistenScreen()
         DrawAllGadgets(rp, ld->Region);
         for (ULONG i = 0; i < ld->Region->CountLocaleTextBox; ++i) {
             const LocaleTextBox &t = ld->Region->LocaleTextBox[i];
-            PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, PT_TOP);
+            PrintTextClipped(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, PT_TOP);
         }
         BeideListen(ld);
         FadeIn();

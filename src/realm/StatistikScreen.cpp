@@ -333,8 +333,8 @@ LONG StatistikScreen()
         ScreenRegion *r = ld->ScreenRegionPtr;
         for (ULONG i = 0; i < r->CountLocaleTextBox; ++i) {
             const LocaleTextBox &b = r->LocaleTextBox[i];
-            PrintText(rp, b.X0, b.Y0, b.X1, b.Y1, b.LocaleID ? b.LocaleID : "", 0, 1,
-                      PT_CENTER | PT_BASELINE | PT_VCENTER);
+            PrintTextClipped(rp, b.X0, b.Y0, b.X1, b.Y1, b.LocaleID ? b.LocaleID : "", 0, 1,
+                             PT_CENTER | PT_BASELINE | PT_VCENTER);
         }
         DrawAllGadgets(rp, ld->ScreenRegionPtr);
         ZeichneStatistik(ld);

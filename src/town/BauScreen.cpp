@@ -189,7 +189,7 @@ void SetBuilding(BauScreenDaten *st)
         if (r && r->CountLocaleTextBox) {
             const LocaleTextBox &t = r->LocaleTextBox[r->CountLocaleTextBox - 1];
             SetFont(rp, st->VekFont4Ptr);
-            PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, GetString(g.Name), 0, 7, 37);
+            PrintTextClipped(rp, t.X0, t.Y0, t.X1, t.Y1, GetString(g.Name), 0, 7, 37);
         }
     }
     SetAPen(rp, 0);
@@ -272,7 +272,7 @@ LONG BauScreen()
         if (!st->BitMapPtr) std::printf("InitAllThings BauScreen: Kann Bitmap nicht initialisieren !\n");
         for (ULONG i = 0; i + 1 < st->Region->CountLocaleTextBox; ++i) {
             const LocaleTextBox &t = st->Region->LocaleTextBox[i];
-            PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, 37);
+            PrintTextClipped(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, 37);
         }
         // The granary first, whatever the town offers.
         d.Gebaeude = 0;

@@ -192,7 +192,7 @@ void InitAllThingsKornlager(KornScreen *st)
     SetFont(rp, st->VekFont4Ptr);
     for (ULONG i = 0; i < st->Req->CountLocaleTextBox; ++i) {
         const LocaleTextBox &t = st->Req->LocaleTextBox[i];
-        PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, 37);
+        PrintTextClipped(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, 37);
     }
     AlleBalken(st);
     char t[16];

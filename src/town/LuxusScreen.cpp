@@ -81,7 +81,7 @@ void ZeigeEingabe(LokalDataLuxus *ld)
     std::snprintf(t, sizeof t, "%ld", ld->Auswahl >= 0 ? (long)ld->LuxusData[ld->Auswahl] : 0L);
     RastPort *rp = DisplayRastPort();
     SetFont(rp, ld->VekFontPtr);
-    PrintText(rp, b.X0, b.Y0, b.X1, b.Y1, t, 22, 7, PT_CENTER | PT_BASELINE | PT_FILL | PT_VCENTER);
+    PrintTextClipped(rp, b.X0, b.Y0, b.X1, b.Y1, t, 22, 7, PT_CENTER | PT_BASELINE | PT_FILL | PT_VCENTER);
     UpdateRectangle(b.X0, b.Y0, b.X1 - b.X0 + 1, b.Y1 - b.Y0 + 1);
 }
 
@@ -243,7 +243,7 @@ void Status(LokalDataLuxus *ld, ULONG box, const char *t)
     if (box >= ld->Region->CountDisplayStatusBox) return;
     const DisplayStatusBox &b = ld->Region->DisplayStatusBox[box];
     RastPort *rp = DisplayRastPort();
-    PrintText(rp, b.X0, b.Y0, b.X1, b.Y1, t, 19, 7, PT_CENTER | PT_BASELINE | PT_FILL | PT_VCENTER);
+    PrintTextClipped(rp, b.X0, b.Y0, b.X1, b.Y1, t, 19, 7, PT_CENTER | PT_BASELINE | PT_FILL | PT_VCENTER);
 }
 
 BOOL LuxusScreenInitAllThings(LokalDataLuxus *ld)
@@ -263,7 +263,7 @@ BOOL LuxusScreenInitAllThings(LokalDataLuxus *ld)
         const LocaleTextBox &t = ld->Region->LocaleTextBox[i];
         SetFont(rp, i == 0 ? ld->ColorFontPtr : ld->VekFontPtr);
         const UWORD bg = i < 4 ? 19 : 43, modus = i == 0 ? 38 : i < 4 ? 36 : 37;
-        PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, GetString(texte[i]), bg, 7, modus | PT_FILL);
+        PrintTextClipped(rp, t.X0, t.Y0, t.X1, t.Y1, GetString(texte[i]), bg, 7, modus | PT_FILL);
     }
     SetFont(rp, ld->VekFontPtr);
     BOOL ok = 1;

@@ -93,7 +93,7 @@ void Zahl(SteuernDaten *st, Req &q, ULONG box, const char *format, long long v, 
     RastPort *rp = DisplayRastPort();
     SetFont(rp, st->VekFont4Ptr);
     SetDrMd(rp, JAM1);
-    PrintText(rp, b.X0, b.Y0, b.X1, b.Y1, t, b.BGPen, b.FGPen, modus);
+    PrintTextClipped(rp, b.X0, b.Y0, b.X1, b.Y1, t, b.BGPen, b.FGPen, modus);
     UpdateRectangle(b.X0, b.Y0, b.X1 - b.X0 + 1, b.Y1 - b.Y0 + 1);
 }
 
@@ -116,7 +116,7 @@ BOOL Oeffnen(SteuernDaten *st, const ReqForm &f, Req &q)
     for (ULONG i = 0; i < q.r->CountLocaleTextBox; ++i) {
         const LocaleTextBox &t = q.r->LocaleTextBox[i];
         SetFont(rp, i == 0 ? st->VekFontPtr : st->VekFont4Ptr);
-        PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, kTitel);
+        PrintTextClipped(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, kTitel);
     }
     DrawAllGadgets(rp, q.r);
     UpdateRectangle(q.x, q.y, q.w, q.h);
@@ -338,7 +338,7 @@ LONG SteuernScreen()
         DrawAllGadgets(rp, st->Region);
         for (ULONG i = 0; i < st->Region->CountLocaleTextBox; ++i) {
             const LocaleTextBox &t = st->Region->LocaleTextBox[i];
-            PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, 5);
+            PrintTextClipped(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID ? t.LocaleID : "", 0, 7, 5);
         }
         FadeIn();
         RegenStart(&st->Regen, kVerschont);

@@ -246,7 +246,7 @@ void CheckTitleBar(const TitleBar *list, TextFont *font, UWORD pen)
         const UBYTE oldMode = rp->DrawMode;
         SetFont(rp, font);
         SetDrMd(rp, JAM1);
-        PrintText(rp, x0, y0, x1, y1, t->Title, pen, 0, PT_FILL | PT_CENTER | PT_BASELINE | PT_VCENTER);
+        PrintTextClipped(rp, x0, y0, x1, y1, t->Title, pen, 0, PT_FILL | PT_CENTER | PT_BASELINE | PT_VCENTER);
         rp->Font = oldFont;
         rp->TxHeight = oldHeight;
         rp->TxBaseline = oldBaseline;

@@ -117,6 +117,86 @@ TEST_F(Printing, WideTextCentredInANarrowBoxIsClipped)
     EXPECT_EQ(BoundsOf(bmp, kInk), (Rect{0, 11, 320, 12}));
 }
 
+// Pixels of bmp outside the box (x0, y0)-(x1, y1) that are not paper.
+long MarksOutside(BitMap *bmp, LONG x0, LONG y0, LONG x1, LONG y1)
+{
+    long n = 0;
+    for (LONG y = 0; y < (LONG)bmp->Hoehe; y++)
+        for (LONG x = 0; x < (LONG)bmp->Breite; x++)
+            if ((x < x0 || x > x1 || y < y0 || y > y1) && PixelAt(bmp, x, y) != kPaper) n++;
+    return n;
+}
+
+TEST_F(Printing, ClippedTextThatFitsIsDrawnAsPrintTextDrawsIt)
+{
+    UseBlockFont();
+    BitMap *plain = AllocBitMap(600, 200, 8, 1, nullptr);
+    RastPort plainRp;
+    InitRastPort(&plainRp);
+    plainRp.BitMap = plain;
+    SetFont(&plainRp, font);
+    for (UWORD mode : {0x010, 0x011, 0x012, 0x025, 0x02D, 0x0C9, 0x10D, 0x22D}) {
+        SCOPED_TRACE(mode);
+        FillBitMap(bmp, kPaper);
+        FillBitMap(plain, kPaper);
+        EXPECT_EQ(PrintTextClipped(&rp, 100, 50, 300, 80, "AAAAAAAAAA", kBack, kInk, mode), 1);
+        PrintText(&plainRp, 100, 50, 300, 80, "AAAAAAAAAA", kBack, kInk, mode);
+        EXPECT_EQ(CountOther(bmp, kPaper), CountOther(plain, kPaper));
+        bool same = true;
+        for (LONG y = 0; y < 200 && same; y++)
+            for (LONG x = 0; x < 600 && same; x++) same = PixelAt(bmp, x, y) == PixelAt(plain, x, y);
+        EXPECT_TRUE(same);
+    }
+    FreeBitMap(plain);
+}
+
+TEST_F(Printing, ClippedTextLeavesNoMarkOutsideItsBox)
+{
+    UseBlockFont();  // 6 x 12 blocks, baseline 9
+    struct Row {
+        const char *name;
+        UWORD x0, y0, x1, y1;
+        int chars;
+        UWORD mode;
+        Rect ink;  // what shows in the text pen
+    } const rows[] = {
+        // Too wide: the beginning shows from the left edge, cut at the right one.
+        {"centred", 100, 50, 160, 70, 20, PT_CENTER | PT_VCENTER | PT_BASELINE, {100, 55, 61, 12}},
+        {"right-aligned", 100, 50, 160, 70, 20, PT_RIGHT | PT_VCENTER | PT_BASELINE, {100, 55, 61, 12}},
+        {"left", 100, 50, 160, 70, 20, PT_VCENTER | PT_BASELINE, {100, 55, 61, 12}},
+        {"filled status line", 100, 50, 160, 70, 20, PT_FILL | PT_CENTER | PT_BOTTOM | PT_RAISE, {100, 58, 61, 12}},
+        {"one pixel too wide", 100, 50, 158, 70, 10, PT_CENTER | PT_VCENTER | PT_BASELINE, {100, 55, 59, 12}},
+        // Too low a box: the rows above and below it stay.
+        {"baseline at the foot", 100, 50, 300, 56, 2, PT_CENTER | PT_BOTTOM, {194, 50, 12, 7}},
+        {"top row", 100, 50, 300, 55, 2, PT_TOP, {100, 50, 12, 6}},
+        // Shadow and outline stay inside too.
+        {"outline at the edges", 100, 50, 111, 61, 2, PT_OUTLINE | PT_TOP, {100, 50, 12, 12}},
+        {"shadow at the foot", 100, 50, 111, 61, 2, PT_SHADOW | PT_TOP, {100, 50, 12, 12}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        FillBitMap(bmp, kPaper);
+        const std::string text((size_t)r.chars, 'A');
+        EXPECT_EQ(PrintTextClipped(&rp, r.x0, r.y0, r.x1, r.y1, text.c_str(), kBack, kInk, r.mode), 1);
+        EXPECT_EQ(BoundsOf(bmp, kInk), r.ink);
+        EXPECT_EQ(MarksOutside(bmp, r.x0, r.y0, r.x1, r.y1), 0);
+    }
+}
+
+TEST_F(Printing, ClippedStatusBoxWipesALongTextWithTheNextOne)
+{
+    UseBlockFont();
+    struct StatusBox {
+        UWORD FGPen, BGPen, DrMd, X0, Y0, X1, Y1;
+    };
+    const StatusBox box = {kInk, kBack, 0, 100, 50, 160, 62};
+    EXPECT_EQ(PrintDisplayStatus(&rp, &box, "AAAAAAAAAAAAAAAAAAAA"), 1);
+    EXPECT_EQ(MarksOutside(bmp, 100, 50, 160, 62), 0);
+    EXPECT_EQ(PrintDisplayStatus(&rp, &box, "AA"), 1);
+    EXPECT_EQ(MarksOutside(bmp, 100, 50, 160, 62), 0);
+    EXPECT_EQ(BoundsOf(bmp, kInk), (Rect{124, 50, 12, 12})) << "the long text wiped by the fill, the short one centred";
+}
+
 TEST_F(Printing, PrintTextWithoutTextOrPort)
 {
     UseBlockFont();

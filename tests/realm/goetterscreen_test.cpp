@@ -1,10 +1,12 @@
 // Screen 1085 on the demo set at 8 and 32 bits: the leave table (first deity
 // saved without a question, a change refused at trust 200 and asked at 201,
 // a symbol alone asks to leave), the name typed and bounded, and the LAND
-// record's bytes.
+// record's bytes; a label too long for its box is cut there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "realmscreen.h"
 #include "store/store.h"
 #include "ui/input.h"
+#include "ui/screendat.h"
 
 using namespace vektest;
 
@@ -193,6 +196,44 @@ TEST_P(GodsScreen, NamesDefaultLongAndUnterminated)
     EXPECT_EQ(Run({"GOE3"}, &name, {"EXIT"}), 42);
     EXPECT_EQ(FileText(POOL_OUT), vorher);
     EXPECT_TRUE(asked.empty());
+}
+
+// A label longer than its one-line box is cut at the box: no ink of it
+// beside the box in its rows.
+TEST_P(GodsScreen, LabelStaysInItsBox)
+{
+    {
+        ScriptFeeder feed;
+        Probe();
+        PushEscape();
+        feed.Start();
+        GoetterScreen();
+    }
+    const auto p = Probes();
+    ASSERT_EQ(p.size(), 1u);
+    ScreenRegion *r = GetScreenRegion("./Data/screendat/Goetter.dat", SR_LOCALETEXTBOX);
+    ASSERT_NE(r, nullptr);
+    ASSERT_GT(r->CountLocaleTextBox, 0u);
+    for (ULONG i = 0; i < r->CountLocaleTextBox; ++i) {
+        const LocaleTextBox &b = r->LocaleTextBox[i];
+        SCOPED_TRACE(b.LocaleID ? b.LocaleID : "");
+        auto at = [&](LONG x, LONG y) { return p[0][(size_t)y * 640 + (size_t)x]; };
+        // Inside the box's frame the most common colour is its ground, the next its text.
+        std::map<ULONG, long> count;
+        for (LONG y = b.Y0 + 1; y < b.Y1; ++y)
+            for (LONG x = b.X0 + 1; x < b.X1; ++x) ++count[at(x, y)];
+        std::vector<std::pair<long, ULONG>> order;
+        for (const auto &e : count) order.push_back({e.second, e.first});
+        std::sort(order.rbegin(), order.rend());
+        ASSERT_GE(order.size(), 2u) << "the label shows in its box";
+        const ULONG ink = order[1].second;
+        long beside = 0;
+        for (LONG y = b.Y0; y <= b.Y1; ++y)
+            for (LONG x = std::max(0, b.X0 - 80); x < std::min(640, b.X1 + 80); ++x)
+                beside += (x < b.X0 || x > b.X1) && at(x, y) == ink;
+        EXPECT_EQ(beside, 0);
+    }
+    ClearScreenRegion(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, GodsScreen, ::testing::Values(8, 32));

@@ -1,16 +1,21 @@
 // Screen 41 on the demo set at 8 and 32 bits: a category moved, marked and
 // switched on draws its curve in pen 226; the period steps; LAST without a
 // mark does nothing; the legend opens over the graph and its EXIT leaves
-// the screen too; a damaged file leaves the screen without categories.
+// the screen too; a damaged file leaves the screen without categories; the
+// labels stand whole beside the graph.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 
 #include "common/scriptinput.h"
 #include "common/testutil.h"
+#include "gfx/font.h"
 #include "realm/realm.h"
 #include "realmscreen.h"
 #include "turn/turn.h"
+#include "ui/screendat.h"
 
 using namespace vektest;
 
@@ -107,6 +112,58 @@ TEST_P(StatisticsScreen, DamagedFileGivesNoCategories)
     const auto p = Probes();
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(Lists(p[1]), Lists(p[0]));
+}
+
+// The graph area is drawn again from a copy taken before the labels are
+// printed, so a label that reaches into it loses that part; each label of
+// the description stands whole beside the graph, in the title font the
+// screen prints it with.
+TEST_P(StatisticsScreen, LabelsStandWholeBesideTheGraph)
+{
+    {
+        ScriptFeeder feed;
+        Probe();
+        PushEscape();
+        feed.Start();
+        EXPECT_EQ(StatistikScreen(), 2);
+    }
+    const auto p = Probes();
+    ASSERT_EQ(p.size(), 1u);
+    ScreenRegion *r = GetScreenRegion("./Data/screendat/Statistik.dat", SR_LOCALETEXTBOX | SR_RECHTECK);
+    ASSERT_NE(r, nullptr);
+    TextFont *font = OpenDiskFont("Fonts/KavorC1.fnt");
+    ASSERT_NE(font, nullptr);
+    RastPort rp;
+    InitRastPort(&rp);
+    SetFont(&rp, font);
+    const Rechteck g = r->Rechteck[4];
+    EXPECT_GT(r->CountLocaleTextBox, 0u);
+    for (ULONG i = 0; i < r->CountLocaleTextBox; ++i) {
+        const LocaleTextBox &b = r->LocaleTextBox[i];
+        const char *text = b.LocaleID ? b.LocaleID : "";
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(b.X1 < g.X0 || b.X0 > g.X1 || b.Y1 < g.Y0 || b.Y0 > g.Y1) << "the label lies clear of the graph";
+        const LONG width = TextLength(&rp, text, (ULONG)std::strlen(text));
+        EXPECT_LE(width, b.X1 - b.X0 + 1) << "the text fits its box";
+        EXPECT_LE(font->tf_YSize, b.Y1 - b.Y0 + 1);
+        // The ink inside the box's frame: every colour but the most common one.
+        const auto inside = Part(p[0], b.X0 + 1, b.Y0 + 1, b.X1 - b.X0 - 1, b.Y1 - b.Y0 - 1);
+        std::map<ULONG, long> count;
+        for (ULONG c : inside) ++count[c];
+        ULONG back = 0;
+        long most = 0;
+        for (const auto &e : count)
+            if (e.second > most) back = e.first, most = e.second;
+        LONG left = b.X1, right = b.X0;
+        for (size_t k = 0; k < inside.size(); ++k) {
+            if (inside[k] == back) continue;
+            const LONG x = b.X0 + 1 + (LONG)(k % (size_t)(b.X1 - b.X0 - 1));
+            left = std::min(left, x), right = std::max(right, x);
+        }
+        EXPECT_GE(right - left + 1, width - 4) << "the screen shows the whole text";
+    }
+    CloseFont(font);
+    ClearScreenRegion(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, StatisticsScreen, ::testing::Values(8, 32));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/fontfixture.h"
 #include "common/sdlharness.h"
@@ -129,6 +130,45 @@ TEST_P(DrawnInputTest, HoverTitlesAppearAndGo)
     EXPECT_EQ(At(100, 26), Colour(kDark));
     EXPECT_EQ(rp_->Font, font_);
     EXPECT_EQ(GetAPen(rp_), kDark);
+}
+
+TEST_P(DrawnInputTest, LongTitleLeavesNoTraceOutsideItsArea)
+{
+    const std::string wide(70, 'w');  // 140 pixels for an area of 91
+    TitleBar list[] = {
+        {10, 10, 100, 25, TITLEBAR_HEAD},
+        {200, 200, 250, 220, wide.c_str()},
+        {300, 200, 350, 220, "ho"},
+        {0, 0, 0, 0, nullptr},
+    };
+    // A picture with a different colour in every column and row.
+    for (LONG y = 0; y < 40; ++y)
+        for (LONG x = 0; x < 200; ++x) {
+            SetAPen(rp_, (UWORD)(8 + (x + 3 * y) % 40));
+            WritePixel(rp_, x, y);
+        }
+    std::vector<ULONG> before;
+    for (LONG y = 0; y < 480; ++y)
+        for (LONG x = 0; x < 640; ++x) before.push_back(At(x, y));
+    auto changedOutside = [&] {
+        long n = 0;
+        for (LONG y = 0; y < 480; ++y)
+            for (LONG x = 0; x < 640; ++x)
+                if ((x < 10 || x > 100 || y < 10 || y > 25) && At(x, y) != before[(size_t)y * 640 + x]) ++n;
+        return n;
+    };
+    MousePosition = {210, 210};
+    CheckTitleBar(list, font_, kTitleBack);
+    EXPECT_EQ(changedOutside(), 0);
+    EXPECT_EQ(ReadBarcode(rp_->BitMap, 10, 14, Ink(GetParam(), 0), 45), wide.substr(0, 45))
+        << "a title too wide for the area shows its beginning";
+    MousePosition = {310, 210};
+    CheckTitleBar(list, font_, kTitleBack);
+    EXPECT_EQ(changedOutside(), 0);
+    EXPECT_EQ(ReadBarcode(rp_->BitMap, 53, 14, Ink(GetParam(), 0)), "ho") << "a title that fits stays centred";
+    MousePosition = {5, 5};
+    CheckTitleBar(list, font_, kTitleBack);
+    EXPECT_EQ(changedOutside(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DrawnInputTest, ::testing::Values(8, 16, 32));
