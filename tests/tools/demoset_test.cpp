@@ -248,6 +248,40 @@ TEST_F(DemoSet, DialogGadgetsCoverWhatTheDialogDraws)
     }
 }
 
+// The text box (picture 293 at 66, 50 of the display) closes on a click in
+// (524, 370) to (546, 390) of the display, a button it draws only while it is
+// pressed: its picture must show a raised button with a cross exactly there,
+// and nothing of it beyond.
+TEST_F(DemoSet, TextBoxPictureShowsItsCloseButtonWhereTheClickCloses)
+{
+    const formats::IndexRecord &r = index[293 - 1];
+    ASSERT_TRUE(r.w >= 507 && r.h >= 381);
+    const Bytes pic = ReadBytes(dir + "/" + r.file);
+    ASSERT_GE(pic.size(), (size_t)r.w * r.h);
+    auto at = [&](int x, int y) { return pic[(size_t)y * r.w + x]; };
+    const int x0 = 524 - 66, y0 = 370 - 50, x1 = 545 - 66, y1 = 389 - 50;  // the button's 22 x 20 points
+    for (int x = x0; x < x1; ++x) {
+        EXPECT_EQ(at(x, y0), vekdemo::pen::Bright) << "top edge at " << x;
+        EXPECT_EQ(at(x + 1, y1), vekdemo::pen::Shadow) << "bottom edge at " << x + 1;
+    }
+    for (int y = y0; y < y1; ++y) {
+        EXPECT_EQ(at(x0, y), vekdemo::pen::Bright) << "left edge at " << y;
+        EXPECT_EQ(at(x1, y + 1), vekdemo::pen::Shadow) << "right edge at " << y + 1;
+    }
+    // A cross of two diagonals of ten points on the button's face.
+    const int cx = x0 + 6, cy = y0 + 5;
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(at(cx + k, cy + k), vekdemo::pen::White) << "falling stroke at " << k;
+        EXPECT_EQ(at(cx + 9 - k, cy + k), vekdemo::pen::White) << "rising stroke at " << k;
+    }
+    EXPECT_EQ(at(x0 + 2, y0 + 2), vekdemo::pen::Mid) << "the face around the cross";
+    // Around it the box's paper.
+    for (int y = y0; y <= y1; ++y) {
+        EXPECT_EQ(at(x0 - 1, y), vekdemo::pen::Paper);
+        EXPECT_EQ(at(x1 + 1, y), vekdemo::pen::Paper);
+    }
+}
+
 TEST_F(DemoSet, BackgroundsOutlineTheGadgetsOfTheirScreen)
 {
     for (const vekdemo::LayoutPlan &p : vekdemo::GetPlans().layouts) {

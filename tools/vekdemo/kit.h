@@ -161,6 +161,7 @@ struct GadgetPlan {
 struct TitlePlan {
     Box box;
     uint32_t title = 0;     // text ID; 0 ends the list
+    int gadget = -1;        // the gadget whose hover title it is; -1 for none
 };
 
 struct RecordPlan {
@@ -196,6 +197,13 @@ void PlaceMapScreen(LayoutPlan &p);
 // and boxes that lie on it.
 void OutlineMapPanel(Canvas &c, uint16_t picture);
 bool IsMapPanel(uint16_t picture);
+
+// The hover title of a gadget: the text ID of the game string that says what
+// it does on the screen of that file. code is the gadget's four letters, "#n"
+// for the numbered gadget n, "" for a title record that is a click area;
+// arrow (1 up, 2 down, else 0) gives scroll arrows their meaning. 0 when the
+// file's gadget has none.
+uint32_t HintText(const char *file, const std::string &code, int arrow);
 
 // Plans every layout and assigns the gadget faces; deterministic.
 const Plans &GetPlans();

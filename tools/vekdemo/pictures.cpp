@@ -272,6 +272,20 @@ Canvas DrawBox(const PicturePlan &p, bool pressed, uint8_t ink)
     return c;
 }
 
+// The text box closes on a click at (458, 320) to (480, 340) of its picture
+// (the box lies at 66, 50 of the display): the picture shows a raised button
+// with a cross there, so that a player with the mouse alone finds the way out.
+constexpr int TEXTBOX_PICTURE = 293, TEXTBOX_CLOSE_X = 458, TEXTBOX_CLOSE_Y = 320;
+constexpr int TEXTBOX_CLOSE_W = 22, TEXTBOX_CLOSE_H = 20;
+
+void DrawCloseButton(Canvas &c, int x, int y, int w, int h)
+{
+    c.Bevel(x, y, w, h, false);
+    const int m = (w - (h - 10)) / 2;  // a square cross, 5 points inside the top and bottom edges
+    c.Line(x + m, y + 5, x + w - 1 - m, y + h - 6, pen::White);
+    c.Line(x + w - 1 - m, y + 5, x + m, y + h - 6, pen::White);
+}
+
 Canvas DrawDialog(const PicturePlan &p)
 {
     Canvas c(p.w, p.h);
@@ -279,6 +293,8 @@ Canvas DrawDialog(const PicturePlan &p)
     c.FillRect(4, 26, p.w - 8, p.h - 30, pen::Paper);
     DrawText(c, 8, 8, p.label, 1, pen::White);
     OutlineLayouts(c, p.n);
+    if (p.n == TEXTBOX_PICTURE)
+        DrawCloseButton(c, TEXTBOX_CLOSE_X, TEXTBOX_CLOSE_Y, TEXTBOX_CLOSE_W, TEXTBOX_CLOSE_H);
     return c;
 }
 

@@ -201,11 +201,18 @@ LayoutPlan PlanOne(size_t index, const ScreenLayout &l)
             for (GadgetPlan &g : p.gadgets)
                 if (CodeText(g.code) == d.code) g.box = {d.x, d.y, d.x + d.w, d.y + d.h};
 
-    // Hover titles: one per visible gadget, then the record that ends the list.
-    if (l.flags & LAYOUT_TITLE_AREA)
-        p.titles.push_back({{records.x0, records.y0, records.x1, records.y1}, TextId(index, KIND_TITLEBAR, 99)});
-    for (size_t i = 0; i < count; ++i)
-        if (!p.gadgets[i].hidden) p.titles.push_back({p.gadgets[i].box, TextId(index, KIND_TITLEBAR, i)});
+    // Hover titles: one per visible gadget, saying what it does, then the
+    // record that ends the list.
+    auto hint = [&](const std::string &code, int arrow) {
+        const uint32_t id = HintText(l.file, code, arrow);
+        if (!id) std::fprintf(stderr, "vekdemo: no hover title for %s %s\n", l.file, code.c_str());
+        return id ? id : TextId(index, KIND_TITLEBAR, 0);
+    };
+    if (l.flags & LAYOUT_TITLE_AREA) p.titles.push_back({{records.x0, records.y0, records.x1, records.y1}, hint("", 0)});
+    for (size_t i = 0; i < count; ++i) {
+        const GadgetPlan &g = p.gadgets[i];
+        if (!g.hidden) p.titles.push_back({g.box, hint(g.label, i < l.numbered ? 0 : ArrowKind(g.label)), (int)i});
+    }
     while (p.titles.size() < std::max<size_t>(l.titles, 1)) p.titles.push_back({records, TextId(index, 0, 50 + p.titles.size())});
     p.titles.push_back({{inner.x0, p.area.y0 + 4, inner.x1, p.area.y0 + 20}, 0});
 
@@ -284,6 +291,9 @@ LayoutPlan PlanOne(size_t index, const ScreenLayout &l)
                 if (CodeText(g.code) == f.code) g.box = box;
         }
     }
+    // A title lies over its gadget wherever the gadget was placed in the end.
+    for (TitlePlan &t : p.titles)
+        if (t.gadget >= 0) t.box = p.gadgets[(size_t)t.gadget].box;
     return p;
 }
 
