@@ -4,13 +4,12 @@
 // the whole process (with the display library's threads, such as a software
 // GL renderer's), and the display updates per second against the frames per
 // second of the screen's fastest animation, with the client's 100 ms tick
-// running. Each screen runs at 8 bits on
-// 640 x 480 and at 32 bits on 1024 x 768 (argument 8 or 32), on the display
-// SDL finds: tools/idle-cpu.sh starts a private Xvfb for each depth. A thread
-// is the display library's when its name is one of those its renderers give
-// their workers (kDisplayThreads). Also the cost of one display update of
-// two small rectangles, as two rectangles in one call against their bounding
-// rectangle.
+// running. Each screen runs at 8 bits on 640 x 480 and at 32 bits on
+// 1024 x 768 (argument 8 or 32), on the display SDL finds: tools/idle-cpu.sh
+// starts a private Xvfb for each depth. A thread is the display library's
+// when its name is one of those its renderers give their workers
+// (kDisplayThreads). Also the cost of one display update of two small
+// rectangles, as two rectangles in one call against their bounding rectangle.
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
