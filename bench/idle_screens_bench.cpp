@@ -3,13 +3,13 @@
 // threads (the main loop, the movie workers, rain, music, SDL's timer) and by
 // the whole process (with the display library's threads, such as a software
 // GL renderer's), and the display updates per second against the frames per
-// second of the screen's fastest animation. Each screen runs at 8 bits on
-// 640 x 480 and at 32 bits on 1024 x 768 (argument 8 or 32), on the display
-// SDL finds: tools/idle-cpu.sh starts a private Xvfb for each depth. A thread
-// is the display library's when its name is one of those its renderers give
-// their workers (kDisplayThreads). Also the cost of one display update of
-// two small rectangles, as two rectangles in one call against their bounding
-// rectangle.
+// second of the screen's fastest animation, with the client's 100 ms tick
+// running. Each screen runs at 8 bits on 640 x 480 and at 32 bits on
+// 1024 x 768 (argument 8 or 32), on the display SDL finds: tools/idle-cpu.sh
+// starts a private Xvfb for each depth. A thread is the display library's
+// when its name is one of those its renderers give their workers
+// (kDisplayThreads). Also the cost of one display update of two small
+// rectangles, as two rectangles in one call against their bounding rectangle.
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
@@ -33,6 +33,7 @@
 #include "gfx/graphics.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
+#include "gfx/sdlinit.h"
 #include "military/military.h"
 #include "online/online.h"
 #include "platform/memfile.h"
@@ -115,6 +116,9 @@ void Run(benchmark::State &state, const Screenplay &play)
             state.SkipWithError("no display");
             return;
         }
+        // The client's 100 ms tick, which the screens' loops wait on as well.
+        SDL_InitSubSystem(SDL_INIT_TIMER);
+        const SDL_TimerID tick = SDL_AddTimer(100, GETKEY_TIMEVAL_TimerCallback, nullptr);
         UseKavorGadgetPainter();
         FadeDelayHook = [](ULONG) {};
         ULONG id = 0;
@@ -146,6 +150,7 @@ void Run(benchmark::State &state, const Screenplay &play)
         UpdateRectangleRecorder = CountPresent;
         play.screen();
         watch.join();
+        SDL_RemoveTimer(tick);
         UpdateRectangleRecorder = nullptr;
         if (TitelScreenPtr) CloseKavorPic(0, 0);
         FadeDelayHook = nullptr;
