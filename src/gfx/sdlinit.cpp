@@ -51,6 +51,13 @@ void FreeSurface(SDL_Surface *&s)
 
 }  // namespace
 
+SDL_Surface *OpenVideoSurface(int w, int h, int depth, Uint32 flags)
+{
+    SDL_Surface *s = SDL_SetVideoMode(w, h, depth, flags);
+    if (s) SDL_FillRect(s, nullptr, 0);
+    return s;
+}
+
 Uint32 GETKEY_TIMEVAL_TimerCallback(Uint32 interval, void *)
 {
     SDL_Event ev{};
@@ -78,7 +85,7 @@ int initSDL()
 
     st_Display &d = VekDisplay;
     Uint32 flags = SDL_HWSURFACE | SDL_HWPALETTE | (d.VekScreen_Window ? 0 : SDL_FULLSCREEN);
-    SDLViewSurface = SDL_SetVideoMode(d.VekScreen_Breite, d.VekScreen_Hoehe, d.VekScreen_Tiefe, flags);
+    SDLViewSurface = OpenVideoSurface(d.VekScreen_Breite, d.VekScreen_Hoehe, d.VekScreen_Tiefe, flags);
     if (!SDLViewSurface) {
         std::printf("SDL_SetVideoMode() failed with: %s\n", SDL_GetError());
         return 0;

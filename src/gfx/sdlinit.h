@@ -5,6 +5,11 @@
 
 int initSDL();   // 1 or 0
 void exitSDL();  // idempotent
+// SDL_SetVideoMode with every pixel of the new display set to 0: the
+// display library hands the surface over unwritten, and the parts of a large
+// window no screen draws (the rows above and below the game area) would
+// otherwise hold whatever the memory held before. Null on failure.
+SDL_Surface *OpenVideoSurface(int w, int h, int depth, Uint32 flags);
 Uint32 GETKEY_TIMEVAL_TimerCallback(Uint32 interval, void *param);
 
 // The display and the work surfaces above 8 bits, the pointers and timers.

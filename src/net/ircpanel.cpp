@@ -28,8 +28,7 @@ namespace {
 constexpr const char *kChannel = "#Orvel";
 constexpr ULONG kStripGfx = 1140;
 constexpr LONG kStripX = 16, kStripY = 463, kStripW = 320, kStripH = 17;
-constexpr LONG kTextX = 18, kTextY = 3, kTextW = 284, kTextH = 13;
-constexpr LONG kShowX = 34, kShowY = 466;
+constexpr LONG kTextX = 18, kTextY = 3, kTextW = 284;
 constexpr ULONG kNickMax = 18;
 constexpr UWORD kLabelPen = 3, kActionPen = 3, kTextPen = 7, kBackPen = 6;
 constexpr UWORD kPrintMode = 556;

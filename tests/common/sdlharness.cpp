@@ -39,7 +39,7 @@ SdlScreen::SdlScreen(int depth, int width, int height) : depth_(depth)
     if (width == 0) width = depth == 8 ? 640 : 800;
     if (height == 0) height = depth == 8 ? 480 : 600;
     if (SDL_Init(SDL_INIT_VIDEO) < 0) return;
-    SDLViewSurface = SDL_SetVideoMode(width, height, depth, SDL_HWSURFACE | SDL_HWPALETTE);
+    SDLViewSurface = OpenVideoSurface(width, height, depth, SDL_HWSURFACE | SDL_HWPALETTE);
     if (!SDLViewSurface) return;
     if (depth == 8) SDL_SetPalette(SDLViewSurface, SDL_LOGPAL | SDL_PHYSPAL, KavoriaPalette, 0, 256);
 

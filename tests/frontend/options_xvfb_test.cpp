@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/scriptinput.h"
 #include "common/testutil.h"
@@ -37,19 +38,21 @@ int Page(LONG (*page)())
     if (!up) return 2;
     UserSystem.SoundMask = 0xFF;
     UserSystem.SoundStatus = 0x39 | 0xC0;
-    WatchProbes();
+    WatchProbes("pixels.rgb");
     Probe();
     PushEscape();
     const LONG r = page();
     return r == 2 ? 0 : 3;
 }
 
-size_t GameAreaColours(const Screenshot &shot)
+// The colours of the game area (640 x 480, centred, 30 rows above the
+// middle) in a w x h picture of 0xRRGGBB values.
+size_t GameAreaColours(const std::vector<ULONG> &rgb)
 {
     std::set<ULONG> colours;
     const ULONG ox = (kW - 640) / 2, oy = (kH - 480) / 2 - 30;
     for (ULONG y = oy; y < oy + 480; y += 3)
-        for (ULONG x = ox; x < ox + 640; x += 3) colours.insert(shot.At(x, y));
+        for (ULONG x = ox; x < ox + 640; x += 3) colours.insert(rgb[(size_t)y * kW + x]);
     return colours.size();
 }
 
@@ -69,23 +72,33 @@ TEST_P(OptionsXvfb, PageShows)
     const bool shown = xvfb.WaitReady();
     std::string out = VEK_BINARY_DIR;
     out.append("/option").append(GetParam().name).append(".xwd");
-    // The game area (640 x 480, centred, 30 rows above the middle) must hold
-    // the page's picture with its faces and texts, not one fill. The X
-    // server may lag behind the page: look until it is there, within a bound
-    // that grows with the build's pace.
+    // The page as it waits for the player: its own display's pixels, saved at
+    // the probe, hold the picture with its faces and texts (not one fill),
+    // and the X server must show exactly them. It may lag behind the page:
+    // look until it is there, within a bound that grows with the build's pace.
+    std::vector<ULONG> drawn;
+    if (shown) {
+        const Bytes raw = ReadBytes(xvfb.Work() + "/pixels.rgb");
+        for (size_t i = 0; i + 2 < raw.size(); i += 3)
+            drawn.push_back((ULONG)raw[i] << 16 | (ULONG)raw[i + 1] << 8 | raw[i + 2]);
+    }
+    const bool whole = drawn.size() == (size_t)kW * kH;
     Screenshot shot;
-    size_t colours = 0;
-    const bool taken = shown && xvfb.ShotUntil(
+    long wrong = -1;
+    const bool taken = whole && xvfb.ShotUntil(
                                     &shot,
                                     [&](const Screenshot &s) {
-                                        colours = GameAreaColours(s);
-                                        return colours > 8;
+                                        wrong = 0;
+                                        for (size_t i = 0; i < drawn.size(); ++i) wrong += s.rgb[i] != drawn[i];
+                                        return wrong == 0;
                                     },
-                                    "the option page on the display", 30, out);
+                                    "the option page on the display as it was drawn", 30, out);
     if (!xvfb.Go()) ADD_FAILURE() << "page gone";
     EXPECT_EQ(xvfb.Wait(), 0) << "the page ends by escape with 2";
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(taken) << colours << " colours in the game area";
+    ASSERT_TRUE(whole) << drawn.size() << " pixels saved";
+    EXPECT_GT(GameAreaColours(drawn), 8u);
+    EXPECT_TRUE(taken) << wrong << " pixels differ from the page's display";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, OptionsXvfb,

@@ -23,7 +23,16 @@ namespace {
 
 constexpr int kW = 1024, kH = 768;
 std::map<std::string, std::pair<LONG, LONG>> screenAt, req1At, req3At;
-int texte = 0;
+int texte = 0, gezeigt = 0;
+
+// The display as the screen drew it, for the parent to hold its shot to,
+// then the word to go on.
+void Zeigen()
+{
+    PresentDrawn();
+    SaveDisplayRgb("pixels" + std::to_string(gezeigt++) + ".rgb");
+    Ready();
+}
 
 void Click(const std::map<std::string, std::pair<LONG, LONG>> &g, const char *code)
 {
@@ -34,8 +43,7 @@ void Click(const std::map<std::string, std::pair<LONG, LONG>> &g, const char *co
 
 void Refused(const char *)
 {
-    PresentDrawn();
-    Ready();
+    Zeigen();
     Click(screenAt, "INFA");
     PushClick(150, 104);   // the guard
     Click(req1At, "INF1");
@@ -43,8 +51,7 @@ void Refused(const char *)
 
 LONG Help(const char *)
 {
-    PresentDrawn();
-    Ready();
+    Zeigen();
     if (++texte == 1) {
         Click(req1At, "EXIT");
         Click(screenAt, "SCHM");
@@ -91,8 +98,8 @@ TEST(KaserneXvfb, ScreenAndRequesters)
     const char *const namen[3] = {"kaserne", "kaserne_verwaltung", "kaserne_waffen"};
     std::vector<Screenshot> shots(3);
     // The screen's picture fills the game area; a requester's lists lie over
-    // it. The display may lag behind "ready": the screen draws nothing more
-    // while it waits, so look until the picture holds still and shows that.
+    // it. The display must show exactly what the screen drew (saved by the
+    // child as it said ready); it may lag behind, so look until it does.
     auto fertig = [](int i, const Screenshot &s) {
         long most;
         return i == 0 ? ColoursInGameArea(s, 0, 0, 639, 479).size() > 4 : ListeMitText(ColoursInGameArea(s, 76, 100, 290, 250), &most);
@@ -100,8 +107,19 @@ TEST(KaserneXvfb, ScreenAndRequesters)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(namen[i]);
         ASSERT_TRUE(xvfb.WaitReady());
-        EXPECT_TRUE(xvfb.SteadyShotUntil(
-            &shots[(size_t)i], [&](const Screenshot &s) { return fertig(i, s); }, namen[i]));
+        const Bytes soll = ReadBytes(xvfb.Work() + "/pixels" + std::to_string(i) + ".rgb");
+        ASSERT_EQ(soll.size(), (size_t)kW * kH * 3);
+        long falsch = -1;
+        EXPECT_TRUE(xvfb.ShotUntil(
+            &shots[(size_t)i],
+            [&](const Screenshot &s) {
+                falsch = 0;
+                for (size_t p = 0; p < (size_t)kW * kH; ++p)
+                    falsch += s.rgb[p] != ((ULONG)soll[3 * p] << 16 | (ULONG)soll[3 * p + 1] << 8 | soll[3 * p + 2]);
+                return falsch == 0 && fertig(i, s);
+            },
+            namen[i]))
+            << falsch << " pixels differ from the screen's display";
         KeepFile("VEK_SHOT_DIR", std::string(namen[i]) + ".xwd", "root.xwd");
         ASSERT_TRUE(xvfb.Go());
     }

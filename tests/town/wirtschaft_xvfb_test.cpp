@@ -6,6 +6,7 @@
 
 #include <SDL/SDL.h>
 #include <functional>
+#include <ostream>
 #include <set>
 
 #include "common/scriptinput.h"
@@ -31,6 +32,9 @@ struct Fall {
     LONG x0, y0, x1, y1;  // the part of the game area looked at
     size_t farben;        // at least this many colours there
 };
+
+// A case shows as its name; its bytes hold padding no one wrote.
+void PrintTo(const Fall &f, std::ostream *os) { *os << f.name; }
 
 std::pair<LONG, LONG> At(const char *file, const char *code)
 {
