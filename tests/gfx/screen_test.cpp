@@ -88,6 +88,14 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Depths, Screens, ::testing::Values(8, 16, 32),
                          [](const auto &info) { return std::to_string(info.param) + "bit"; });
 
+// The display library hands the video surface over unwritten; what no screen
+// draws (the band round the game area of a larger window) must be black, not
+// what the memory held before (under the sanitizers: their fill bytes).
+TEST_P(Screens, ANewDisplayIsBlackToTheLastPixel)
+{
+    EXPECT_EQ(CountOther(screen->ViewBitMap(), 0), 0);
+}
+
 TEST_P(Screens, OpeningAPictureShowsItWithItsPaletteAndFadesIn)
 {
     ASSERT_EQ(OpenKavorPic("./Data/Path", 5, 0), 0);
