@@ -108,7 +108,13 @@ LONG CreditScreen()
         const ULONG code = GetKey(GETKEY_TICKS | 0x01);
         if (code == KEY_ESCAPE || code == EVENT_LEFTDOWN || code == EVENT_RIGHTDOWN) break;
         if (code != EVENT_TICK) continue;
-        if (++ticks % kCreditTicks == 0) counter = CreditsPrintText(counter);
+        if (++ticks % kCreditTicks != 0) continue;
+        // New names show with the movie's next frame, a tenth of a second
+        // later at most, not in updates of their own.
+        CollectUpdates();
+        counter = CreditsPrintText(counter);
+        if (ld->Movie1) PresentWithNext();
+        else PresentCollected();
     }
     if (ld->Movie1) UnloadMovie(ld->MovieBase, ld->Movie1);
     FreeMovieBase(ld->MovieBase);

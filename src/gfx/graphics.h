@@ -56,6 +56,10 @@ int UpdateRectangle(LONG x, LONG y, LONG w, LONG h);
 // threads present as usual.
 void CollectUpdates();
 void PresentCollected();
+// Ends CollectUpdates like PresentCollected, but leaves what was gathered to
+// the next update of any thread, which then covers it too: for a change that
+// may wait for the next frame of an animation that is playing.
+void PresentWithNext();
 // Tests observe each rectangle that reaches the display (after clipping).
 extern void (*UpdateRectangleRecorder)(LONG x, LONG y, LONG w, LONG h);
 // Presents a changed rectangle of bmp: the view directly, BobScreen above 8

@@ -3,8 +3,10 @@
 // use and kept until exitSDL, so a thread may update the display whether or
 // not a screen record exists at that moment. A thread that changes several
 // rectangles in one go (the movie worker drawing the frames that fell due
-// together) collects them and presents their bounding rectangle once: every
-// present pushes the whole window through the display library.
+// together, the rain's streaks of one step) collects them and presents their
+// bounding rectangle once: every present pushes the whole window through the
+// display library. A thread whose change can wait for the next present of an
+// animation that runs anyway hands it over to that one.
 #include <algorithm>
 #include <mutex>
 
@@ -55,9 +57,33 @@ void Collect(SDL_Surface *view, LONG x, LONG y, LONG w, LONG h)
     c.y1 = std::max(c.y1, y + h);
 }
 
+// What a thread left to the next update of any thread (PresentWithNext):
+// its bounding rectangle, already clipped to the view.
+std::mutex pendingGuard;
+struct {
+    bool any = false;
+    LONG x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+} pending;
+
 }  // namespace
 
 void CollectUpdates() { ++collected.depth; }
+
+void PresentWithNext()
+{
+    Collected &c = collected;
+    if (c.depth == 0 || --c.depth > 0 || !c.any) return;
+    c.any = false;
+    std::lock_guard<std::mutex> lock(pendingGuard);
+    if (!pending.any) {
+        pending = {true, c.x0, c.y0, c.x1, c.y1};
+        return;
+    }
+    pending.x0 = std::min(pending.x0, c.x0);
+    pending.y0 = std::min(pending.y0, c.y0);
+    pending.x1 = std::max(pending.x1, c.x1);
+    pending.y1 = std::max(pending.y1, c.y1);
+}
 
 void PresentCollected()
 {
@@ -98,8 +124,18 @@ int UpdateRectangleLocked(LONG x, LONG y, LONG w, LONG h)
         return 1;
     }
     // SDL drops rectangles that pass the edge, and reads (0, 0, 0, 0) as the whole surface.
-    if (x != 0 || y != 0 || w != 0 || h != 0) {
-        if (!ClipRect(view->w, view->h, &x, &y, &w, &h)) return 1;
+    const bool whole = x == 0 && y == 0 && w == 0 && h == 0;
+    if (!whole && !ClipRect(view->w, view->h, &x, &y, &w, &h)) return 1;
+    {
+        std::lock_guard<std::mutex> lock(pendingGuard);
+        if (pending.any && !whole) {
+            const LONG x1 = std::max(x + w, pending.x1), y1 = std::max(y + h, pending.y1);
+            x = std::min(x, pending.x0);
+            y = std::min(y, pending.y0);
+            w = x1 - x;
+            h = y1 - y;
+        }
+        pending.any = false;
     }
     if (UpdateRectangleRecorder) UpdateRectangleRecorder(x, y, w, h);
     SDL_UpdateRect(view, x, y, (Uint32)w, (Uint32)h);

@@ -113,7 +113,12 @@ int SDLCALL ItsRainingAgain(void *arg)
         const Rechteck *spared = std::atomic_ref<Rechteck *>(rain->RechteckPtr).load();
         UWORD stop = std::atomic_ref<UWORD>(rain->Stop).load();
         const UWORD asked = stop;
+        // Every streak a step moves reaches the display in one update: each
+        // update pushes the whole window through the display library, and
+        // fifty streaks presented one by one made a hundred a step.
+        CollectUpdates();
         RainStep(st, spared, canvas, Wuerfel, &stop);
+        PresentCollected();
         if (asked && !stop) std::atomic_ref<UWORD>(rain->Stop).store(0);
     }
     FreeVec(st);

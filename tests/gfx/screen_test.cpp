@@ -416,6 +416,39 @@ TEST(ScreenSemaphore, UpdatesFromManyThreadsNeverOverlap)
     EXPECT_EQ(SDL_SemValue(ScreenSemaphore()), 1u);
 }
 
+// Updates gathered by one thread reach the display as one update of their
+// bounding rectangle, at once or with the next update of any thread; that
+// one covers both, and a later update is itself alone again.
+TEST(CollectedUpdates, ShowOnceNowOrWithTheNextUpdate)
+{
+    SdlScreen screen(32);
+    ASSERT_TRUE(screen.Ok());
+    screen.TakeRects();
+    const Rect names{50, 300, 100, 20}, frame{0, 0, 640, 240}, later{10, 10, 8, 8};
+    auto gather = [&](void (*end)()) {
+        CollectUpdates();
+        UpdateRectangle(names.x, names.y, 40, 20);
+        UpdateRectangle(names.x + 60, names.y, 40, 20);
+        end();
+    };
+    gather(PresentCollected);
+    EXPECT_EQ(screen.TakeRects(), std::vector<Rect>{names});
+
+    gather(PresentWithNext);
+    EXPECT_TRUE(screen.TakeRects().empty()) << "handed over, not shown";
+    std::thread([&] { UpdateRectangle(frame.x, frame.y, frame.w, frame.h); }).join();
+    UpdateRectangle(later.x, later.y, later.w, later.h);
+    EXPECT_EQ(screen.TakeRects(), (std::vector<Rect>{{0, 0, 640, 320}, later}));
+
+    // The whole display covers whatever was handed over.
+    gather(PresentWithNext);
+    UpdateRectangle(0, 0, 0, 0);
+    UpdateRectangle(later.x, later.y, later.w, later.h);
+    const std::vector<Rect> shown = screen.TakeRects();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], later);
+}
+
 TEST(ScreenSemaphore, LivesUntilTheEndOfSdlAndComesBackAfterIt)
 {
     ScratchDir dir;

@@ -202,9 +202,10 @@ TEST_P(RainThread, LeavesTheDisplayAsItFoundIt)
     ASSERT_NE(rain, nullptr);
     ASSERT_TRUE(vektest::WaitFor([&] { return !ItsStillRaining(rain); }, 5000));
     StopTheRain(rain);
+    // One display update a step at most, covering every streak it moved.
     const std::vector<vektest::Rect> rects = screen.TakeRects();
     EXPECT_FALSE(rects.empty());
-    for (const vektest::Rect &r : rects) EXPECT_LE(r.w * r.h, 2 * RAIN_STREAK);
+    EXPECT_LE(rects.size(), 60u);
     EXPECT_TRUE(Snapshot(bmp) == bob);
     EXPECT_TRUE(Snapshot(screen.ViewBitMap()) == view);
 }
