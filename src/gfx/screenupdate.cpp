@@ -28,12 +28,28 @@ void DestroyScreenSemaphore()
     if (TitelScreenPtr) TitelScreenPtr->Mutex = nullptr;
 }
 
+// A bounding rectangle that grows by the rectangles added to it.
+struct Box {
+    bool any = false;
+    LONG x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    void Add(LONG ax0, LONG ay0, LONG ax1, LONG ay1)
+    {
+        if (!any) {
+            *this = {true, ax0, ay0, ax1, ay1};
+            return;
+        }
+        x0 = std::min(x0, ax0);
+        y0 = std::min(y0, ay0);
+        x1 = std::max(x1, ax1);
+        y1 = std::max(y1, ay1);
+    }
+};
+
 // The rectangles a thread changed while it collects them (CollectUpdates):
 // their bounding rectangle, presented once when it stops.
 struct Collected {
     int depth = 0;
-    bool any = false;
-    LONG x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Box box;
 };
 thread_local Collected collected;
 
@@ -46,24 +62,23 @@ void Collect(SDL_Surface *view, LONG x, LONG y, LONG w, LONG h)
     } else if (!ClipRect(view->w, view->h, &x, &y, &w, &h)) {
         return;
     }
-    Collected &c = collected;
-    if (!c.any) {
-        c = {c.depth, true, x, y, x + w, y + h};
-        return;
-    }
-    c.x0 = std::min(c.x0, x);
-    c.y0 = std::min(c.y0, y);
-    c.x1 = std::max(c.x1, x + w);
-    c.y1 = std::max(c.y1, y + h);
+    collected.box.Add(x, y, x + w, y + h);
 }
 
-// What a thread left to the next update of any thread (PresentWithNext):
-// its bounding rectangle, already clipped to the view.
+// Ends this thread's outermost collection: what it gathered, if anything.
+bool EndCollection(Box *out)
+{
+    Collected &c = collected;
+    if (c.depth == 0 || --c.depth > 0 || !c.box.any) return false;
+    *out = c.box;
+    c.box = {};
+    return true;
+}
+
+// What threads left to the next update of any thread (PresentWithNext),
+// already clipped to the view.
 std::mutex pendingGuard;
-struct {
-    bool any = false;
-    LONG x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-} pending;
+Box pending;
 
 }  // namespace
 
@@ -71,26 +86,16 @@ void CollectUpdates() { ++collected.depth; }
 
 void PresentWithNext()
 {
-    Collected &c = collected;
-    if (c.depth == 0 || --c.depth > 0 || !c.any) return;
-    c.any = false;
+    Box b;
+    if (!EndCollection(&b)) return;
     std::lock_guard<std::mutex> lock(pendingGuard);
-    if (!pending.any) {
-        pending = {true, c.x0, c.y0, c.x1, c.y1};
-        return;
-    }
-    pending.x0 = std::min(pending.x0, c.x0);
-    pending.y0 = std::min(pending.y0, c.y0);
-    pending.x1 = std::max(pending.x1, c.x1);
-    pending.y1 = std::max(pending.y1, c.y1);
+    pending.Add(b.x0, b.y0, b.x1, b.y1);
 }
 
 void PresentCollected()
 {
-    Collected &c = collected;
-    if (c.depth == 0 || --c.depth > 0 || !c.any) return;
-    c.any = false;
-    UpdateRectangle(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0);
+    Box b;
+    if (EndCollection(&b)) UpdateRectangle(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
 }
 
 SDL_sem *ScreenSemaphore()
@@ -129,13 +134,13 @@ int UpdateRectangleLocked(LONG x, LONG y, LONG w, LONG h)
     {
         std::lock_guard<std::mutex> lock(pendingGuard);
         if (pending.any && !whole) {
-            const LONG x1 = std::max(x + w, pending.x1), y1 = std::max(y + h, pending.y1);
-            x = std::min(x, pending.x0);
-            y = std::min(y, pending.y0);
-            w = x1 - x;
-            h = y1 - y;
+            pending.Add(x, y, x + w, y + h);
+            x = pending.x0;
+            y = pending.y0;
+            w = pending.x1 - x;
+            h = pending.y1 - y;
         }
-        pending.any = false;
+        pending = {};
     }
     if (UpdateRectangleRecorder) UpdateRectangleRecorder(x, y, w, h);
     SDL_UpdateRect(view, x, y, (Uint32)w, (Uint32)h);

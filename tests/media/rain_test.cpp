@@ -202,7 +202,7 @@ TEST_P(RainThread, LeavesTheDisplayAsItFoundIt)
     ASSERT_NE(rain, nullptr);
     ASSERT_TRUE(vektest::WaitFor([&] { return !ItsStillRaining(rain); }, 5000));
     StopTheRain(rain);
-    // One display update a step at most, covering every streak it moved.
+    // At most one display update a step, however many streaks it moved.
     const std::vector<vektest::Rect> rects = screen.TakeRects();
     EXPECT_FALSE(rects.empty());
     EXPECT_LE(rects.size(), 60u);
