@@ -371,7 +371,7 @@ constexpr int POINT_GRID_W = 112, POINT_GRID_H = 100;
 struct ScreenLayout {
     const char *file;     // name in ./Data/screendat/
     UWORD screen;         // screen number that loads it; 0 for shared boxes
-    ULONG mask;           // kinds the screen asks for; 0 where that is not fixed
+    ULONG mask;           // kinds the screen asks for
     UWORD picture;        // the picture the layout lies on; 0 for none
     UWORD originX, originY;  // where that picture lies on the screen
     UBYTE numbered;       // the first gadgets return 0, 1, 2 ... instead of letters
@@ -381,37 +381,37 @@ struct ScreenLayout {
 };
 
 inline constexpr ScreenLayout ScreenLayouts[] = {
-    {"BTTextBox.dat", 505, 0, 506, 64, 38, 0, "UP00|DO00|SL00|INFO|EXIT|GAD1|GAD2|GAD3|GAD4|GAD5|GAD6", 0, 0, 0, 0,
+    {"BTTextBox.dat", 505, 2, 506, 64, 38, 0, "UP00|DO00|SL00|INFO|EXIT|GAD1|GAD2|GAD3|GAD4|GAD5|GAD6", 0, 0, 0, 0,
      0, 0, 0, 0, 0, 0},
     {"Bau.dat", 43, 39, 43, 0, 0, 0, "RE00|LE00|OK00|ABRI|BA00|INFO|OKOK|EXIT|SL00|UP00|UP01",
      0, 8, 0, 0, 7, 0, 0, 0, 0, 0},
-    {"Berichte.dat", 33, 0, 33, 0, 0, 0, "BU00|BU01|BU02|BU03|BU04|BU05|UP00|DO00|SL00|EXIT", 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    {"Berichte.dat", 33, 3, 33, 0, 0, 0, "BU00|BU01|BU02|BU03|BU04|BU05|UP00|DO00|SL00|EXIT", 0, 0, 0, 0, 0, 0, 0, 0, 0,
      0},
-    {"ChooseBox.dat", 0, 0, 340, 0, 0, 0, "CH00|UP00|DO00|REQ0|INFO|OKOK|EXIT", 0, 0, 0, 0, 0, 0, 0, 1, 0,
+    {"ChooseBox.dat", 0, 514, 340, 0, 0, 0, "CH00|UP00|DO00|REQ0|INFO|OKOK|EXIT", 0, 0, 0, 0, 0, 0, 0, 1, 0,
      LAYOUT_RELATIVE},
     {"Diplomatie0.dat", 34, 515, 273, 0, 0, 0, "DO10|UP10|SL10|TX10|EXIT", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {"Diplomatie1.dat", 34, 575, 274, 0, 0, 0,
      "BL01|BR01|BL02|BR02|BL03|BR03|ST20|ST21|ST22|BU20|BU21|BU22|BU23|DO20|UP20|SL20|DO21|UP21|SL21|TX20|TX21|EXIT",
-     0, 0, 0, 0, 0, 0, 0, 2, 0, 0},
+     0, 1, 0, 0, 0, 0, 0, 2, 0, 0},
     {"Diplomatie2.dat", 34, 519, 275, 0, 0, 0,
-     "BU30|BU31|BU32|CH30|CH31|DO30|UP30|SL30|DO31|UP31|SL31|TX30|TX31|EXIT", 0, 0, 0, 0, 0, 0, 0, 4, 0, 0},
-    {"Diplomatie3.dat", 34, 519, 276, 0, 0, 0, "BU31|LE30|RE30|TX30|DO30|UP30|SL30|EXIT", 0, 0, 0, 0, 0, 0, 0, 2, 0,
+     "BU30|BU31|BU32|CH30|CH31|DO30|UP30|SL30|DO31|UP31|SL31|TX30|TX31|EXIT", 0, 1, 0, 0, 0, 0, 0, 4, 0, 0},
+    {"Diplomatie3.dat", 34, 519, 276, 0, 0, 0, "BU31|LE30|RE30|TX30|DO30|UP30|SL30|EXIT", 0, 1, 0, 0, 0, 0, 0, 2, 0,
      0},
     {"Diplomatie5.dat", 34, 519, 276, 0, 0, 0,
-     "TX40|CH40|LE40|RE40|BU41|CH41|CH42|DO40|UP40|SL40|DO41|UP41|SL41|EXIT|BU40", 0, 0, 0, 0, 0, 0, 0, 4, 0, 0},
+     "TX40|CH40|LE40|RE40|BU41|CH41|CH42|DO40|UP40|SL40|DO41|UP41|SL41|EXIT|BU40", 0, 1, 0, 0, 0, 0, 0, 4, 0, 0},
     {"DiplomatieMain.dat", 34, 3, 34, 0, 0, 0, "CH00|CH01|CH02|CH03|CH04|EXIT", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"Forschung.dat", 35, 0, 35, 0, 0, 7, "EXIT", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"ForschungReq.dat", 35, 0, 162, 62, 45, 0, "UP00|DO00|SL00|INFO|OKOK|EXIT", 0, 8, 0, 0, 0, 0, 0, 8, 7, 0},
+    {"Forschung.dat", 35, 3, 35, 0, 0, 7, "EXIT", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"ForschungReq.dat", 35, 1543, 162, 62, 45, 0, "UP00|DO00|SL00|INFO|OKOK|EXIT", 0, 1, 0, 0, 0, 0, 0, 8, 7, 0},
     {"Geheim.dat", 278, 3, 278, 0, 0, 0, "EXIT", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"Goetter.dat", 1085, 0, 1085, 0, 0, 0,
+    {"Goetter.dat", 1085, 1559, 1085, 0, 0, 0,
      "GOE0|GOE1|GOE2|GOE3|GOE4|GOE5|GOE6|GOE7|GOE8|GOE9|EING|INFO|UP00|DO00|SL00|OKOK|EXIT", 0, 1, 0, 1, 0, 0, 0, 2,
      11, LAYOUT_LASTPOINT_SIZE},
     {"Hafen.dat", 519, 3, 519, 0, 0, 0, "KONT|SCHI|REPA|MAP0|STAD", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"HafenSchiffeReq.dat", 519, 519, 520, 62, 45, 0, "B100|B101|D100|U100|S100|D101|U101|S101|OK00|EXIT", 0, 0, 0,
+    {"HafenSchiffeReq.dat", 519, 519, 520, 62, 45, 0, "B100|B101|D100|U100|S100|D101|U101|S101|OK00|EXIT", 0, 1, 0,
      0, 0, 0, 0, 0, 0, 0},
-    {"HafenSchiffsRepReq.dat", 519, 519, 1138, 120, 90, 0, "B100|L100|R100|OK00|INFO|D100|U100|S100|EXIT", 0, 0, 0,
+    {"HafenSchiffsRepReq.dat", 519, 519, 1138, 120, 90, 0, "B100|L100|R100|OK00|INFO|D100|U100|S100|EXIT", 0, 1, 0,
      0, 0, 0, 0, 6, 0, 0},
-    {"Handel.dat", 108, 0, 108, 0, 0, 0,
+    {"Handel.dat", 108, 2, 108, 0, 0, 0,
      "CH00|CH10|CH20|LE00|RE00|LE10|RE10|LE11|RE11|LE20|RE20|LE21|RE21|BOX1|BOX2|BOX3|BOX4|BOX5|OK00|OK01|OK20|"
      "SX00|SX01|SX20|SX21|UP00|DO00|SL00|UP11|DO11|SL10|UP20|DO20|SL20|IN00|OKOK|EXIT",
      0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -432,13 +432,13 @@ inline constexpr ScreenLayout ScreenLayouts[] = {
      0},
     {"KarteMenu2.dat", 3, 514, 865, 496, 0, 0,
      "FORW|FIGU|UPG1|DOW1|SL01|SLUP|SLDO|BUT1|BUT2|BUT3|BUT4|BUT5|SLMO", 0, 0, 0, 0, 0, 0, 0, 3, 0, 0},
-    {"Kaserne.dat", 152, 0, 152, 0, 0, 0, "ARTI|INFA|KAVA|TRAI|SCHM|GEHE|KART|STAD", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"KaserneReq1.dat", 152, 0, 199, 66, 68, 0,
+    {"Kaserne.dat", 152, 3, 152, 0, 0, 0, "ARTI|INFA|KAVA|TRAI|SCHM|GEHE|KART|STAD", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"KaserneReq1.dat", 152, 547, 199, 66, 68, 0,
      "L100|R100|L101|R101|ST01|U100|D100|S100|U101|D101|S101|B100|B101|B102|B103|B104|B105|B106|INF1|OK01|EXIT", 0,
      0, 0, 1, 5, 0, 0, 6, 0, 0},
-    {"KaserneReq2.dat", 152, 0, 200, 66, 68, 0, "L200|R200|B200|B201|U200|D200|S200|U201|D201|S201|INF2|OK02|EXIT",
+    {"KaserneReq2.dat", 152, 547, 200, 66, 68, 0, "L200|R200|B200|B201|U200|D200|S200|U201|D201|S201|INF2|OK02|EXIT",
      0, 0, 0, 0, 2, 0, 0, 6, 0, 0},
-    {"KaserneReq3.dat", 152, 0, 201, 66, 68, 0, "B100|B101|CYCL|U300|D300|S300|U301|D301|S301|INF3|OK03|EXIT", 0, 0,
+    {"KaserneReq3.dat", 152, 547, 201, 66, 68, 0, "B100|B101|CYCL|U300|D300|S300|U301|D301|S301|INF3|OK03|EXIT", 0, 0,
      0, 0, 1, 0, 0, 6, 0, 0},
     {"KornLager.dat", 56, 3, 56, 0, 0, 0, "EXIT|TOWN", 0, 0, 0, 0, 0, 0, 0, 0, 0, LAYOUT_TITLE_AREA},
     {"KornLagerReq.dat", 56, 55, 155, 66, 68, 0, "UP00|DO00|UP01|DO01|UP02|DO02|BOX1|BOX2|BOX3|INFO|OKOK|EXIT", 0, 8,
@@ -447,7 +447,7 @@ inline constexpr ScreenLayout ScreenLayouts[] = {
     {"LagerReq.dat", 61, 3, 69, 144, 64, 0, "OKOK|EXIT", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {"Luxus.dat", 919, 1591, 919, 0, 0, 0, "CH00|LE00|RE00|BOX1|ROH0|ROH1|ROH2|SX00|UP00|DO00|SL00|IN00|OKOK|EXIT",
      0, 8, 0, 0, 5, 0, 0, 11, 3, 0},
-    {"Nachrichten.dat", 36, 0, 36, 0, 0, 0, "BU00|BU01|BU02|FORW|BACK|AUGE|UP00|DO00|SL00|INFO|EXIT", 0, 3, 0, 0, 0,
+    {"Nachrichten.dat", 36, 519, 36, 0, 0, 0, "BU00|BU01|BU02|FORW|BACK|AUGE|UP00|DO00|SL00|INFO|EXIT", 0, 1, 0, 0, 0,
      0, 0, 6, 0, 0},
     {"Optionen0.dat", 133, 411, 133, 0, 0, 0,
      "BU00|BU01|BU02|BU03|BU04|BU05|BU06|BU07|SL00|SL01|ST01|INFO|NEXT|PREV|OKOK|EXIT", 0, 0, 5, 0, 0, 13, 8, 0, 0,
@@ -458,9 +458,9 @@ inline constexpr ScreenLayout ScreenLayouts[] = {
     {"Optionen3.dat", 1141, 387, 1141, 0, 0, 0, "CURS|INFO|NEXT|PREV|OKOK|EXIT", 0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
     {"Residenz1.dat", 2, 515, 2, 0, 0, 0,
      "DIPL|DOWN|EXIT|MAP |MESS|OPTI|REGI|REPO|RESA|SPEC|STAT|TAX |TOWN|TREE|UPL ", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"RuneStone.dat", 59, 0, 323, 167, 30, 0, "RUN1|RUN2|RUN3|RUN4|RUN5|RUN6|RUN7|RUN8|RESE|OKOK|INFO|EXIT", 0, 0, 0,
+    {"RuneStone.dat", 59, 1027, 323, 167, 30, 0, "RUN1|RUN2|RUN3|RUN4|RUN5|RUN6|RUN7|RUN8|RESE|OKOK|INFO|EXIT", 0, 0, 0,
      0, 0, 0, 0, 0, 7, 0},
-    {"Spezialisten.dat", 38, 0, 38, 0, 0, 0, "BOX1|BOX2|NEXT|LAST|UP00|DO00|SL00|UP01|DO01|SL01|OKOK|EXIT", 0, 23, 0,
+    {"Spezialisten.dat", 38, 1575, 38, 0, 0, 0, "BOX1|BOX2|NEXT|LAST|UP00|DO00|SL00|UP01|DO01|SL01|OKOK|EXIT", 0, 23, 0,
      0, 8, 0, 0, 4, 1, 0},
     {"Stadt.dat", 39, 3, 39, 0, 0, 0, "BAUS|EXIT|NAME|HAFE|HARE|KASE|KOLA|MAPL|RESI|TAVE", 0, 0, 0, 0, 0, 0, 0, 0, 0,
      0},
@@ -470,19 +470,19 @@ inline constexpr ScreenLayout ScreenLayouts[] = {
      0, 0},
     {"Stadt4.dat", 39, 3, 747, 0, 0, 0, "BAUS|EXIT|NAME|HAFE|HARE|KASE|KOLA|MAPL|RESI|TAVE", 0, 0, 0, 0, 0, 0, 0, 0,
      0, 0},
-    {"Stammbaum.dat", 40, 0, 40, 0, 0, 0, "EXIT", 0, 4, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"Statistik.dat", 41, 0, 41, 0, 0, 0, "OK01|XX01|LAST|BACK|FORW|INFB|INFO|EXIT|LS01|LS02", 0, 0, 0, 0, 0, 0, 0, 5,
+    {"Stammbaum.dat", 40, 7, 40, 0, 0, 0, "EXIT", 0, 4, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"Statistik.dat", 41, 519, 41, 0, 0, 0, "OK01|XX01|LAST|BACK|FORW|INFB|INFO|EXIT|LS01|LS02", 0, 3, 0, 0, 0, 0, 0, 5,
      0, 0},
-    {"StatistikLegende.dat", 41, 0, 379, 120, 90, 0, "EXLG|EXIT|FORW|OK01|XX01", 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},
+    {"StatistikLegende.dat", 41, 515, 379, 120, 90, 0, "EXLG|EXIT|FORW|OK01|XX01", 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},
     {"Steuern.dat", 42, 3, 42, 0, 0, 0, "GRUN|JUS1|JUS2|ZOLL|HILF|ZEHN|KIRC|INFO|EXIT", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"SteuernReq1.dat", 42, 39, 346, 168, 180, 0, "EXIT", 0, 0, 0, 0, 2, 0, 0, 0, 0, 0},
-    {"SteuernReq2.dat", 42, 55, 347, 168, 176, 0, "INPU|EXIT", 0, 0, 0, 1, 3, 0, 0, 0, 0, 0},
-    {"SteuernReq3.dat", 42, 39, 348, 168, 129, 0, "EXIT", 0, 0, 0, 0, 5, 0, 0, 0, 0, 0},
-    {"SteuernReq4.dat", 42, 39, 349, 168, 180, 0, "EXIT", 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
-    {"SteuernReq5.dat", 42, 55, 347, 168, 176, 0, "INPU|EXIT", 0, 0, 0, 1, 3, 0, 0, 0, 0, 0},
+    {"SteuernReq1.dat", 42, 39, 346, 168, 180, 0, "EXIT", 0, 1, 0, 0, 2, 0, 0, 0, 0, 0},
+    {"SteuernReq2.dat", 42, 55, 347, 168, 176, 0, "INPU|EXIT", 0, 1, 0, 1, 3, 0, 0, 0, 0, 0},
+    {"SteuernReq3.dat", 42, 39, 348, 168, 129, 0, "EXIT", 0, 1, 0, 0, 5, 0, 0, 0, 0, 0},
+    {"SteuernReq4.dat", 42, 39, 349, 168, 180, 0, "EXIT", 0, 1, 0, 0, 1, 0, 0, 0, 0, 0},
+    {"SteuernReq5.dat", 42, 55, 347, 168, 176, 0, "INPU|EXIT", 0, 1, 0, 1, 3, 0, 0, 0, 0, 0},
     {"Taverne.dat", 59, 3, 59, 0, 0, 0, "CHAT|NETW|STOR|TEST|TOWN|WUER|EXIT", 2, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {"TaverneOffchatReq.dat", 59, 519, 45, 62, 45, 0,
-     "TF01|B000|B001|B002|B003|U000|D000|S000|INF1|EXIT|BU40|BU41", 0, 0, 0, 0, 0, 0, 0, 7, 0, 0},
+     "TF01|B000|B001|B002|B003|U000|D000|S000|INF1|EXIT|BU40|BU41", 0, 1, 0, 0, 0, 0, 0, 7, 0, 0},
     {"Titel.dat", 1, 3, 1, 0, 0, 0, "NEU0|LOAD|SAVE|BATL|NORM|OPTI", 0, 0, 0, 0, 0, 0, 0, 0, 0,
      LAYOUT_WIDE_LABELS},
 };
@@ -599,8 +599,7 @@ inline constexpr DialogArea RecordAreas[] = {{"Luxus.dat", "CH00", 180, 60, 420,
                                              {"Luxus.dat", "IN00", 476, 430, 22, 20}};
 
 // Records a screen prints at fixed places: the box, and the text ID when not
-// 0, replace what the plan would give. The building screen: seven labels
-// beside the seven status boxes under the picture, the name box last.
+// 0, replace what the plan would give.
 struct LayoutRecordPlace {
     const char *file;
     UBYTE kind;          // LayoutKind
@@ -609,14 +608,6 @@ struct LayoutRecordPlace {
     UWORD text;
 };
 inline constexpr LayoutRecordPlace LayoutRecordPlaces[] = {
-    {"Bau.dat", KIND_LOCALETEXTBOX, 0, 64, 344, 168, 356, 1274},  // gold
-    {"Bau.dat", KIND_LOCALETEXTBOX, 1, 64, 299, 168, 311, 1275},  // duration
-    {"Bau.dat", KIND_LOCALETEXTBOX, 2, 64, 314, 168, 326, 1280},  // running cost
-    {"Bau.dat", KIND_LOCALETEXTBOX, 3, 64, 359, 168, 371, 1281},  // trust
-    {"Bau.dat", KIND_LOCALETEXTBOX, 4, 64, 284, 168, 296, 1282},  // price
-    {"Bau.dat", KIND_LOCALETEXTBOX, 5, 64, 374, 168, 386, 1283},  // wood
-    {"Bau.dat", KIND_LOCALETEXTBOX, 6, 64, 389, 168, 401, 1575},  // stone
-    {"Bau.dat", KIND_LOCALETEXTBOX, 7, 387, 344, 531, 362, 0},    // the name box
     {"Bau.dat", KIND_STATUSBOX, 0, 176, 344, 287, 356, 0},
     {"Bau.dat", KIND_STATUSBOX, 1, 176, 299, 287, 311, 0},
     {"Bau.dat", KIND_STATUSBOX, 2, 176, 314, 287, 326, 0},
@@ -624,30 +615,6 @@ inline constexpr LayoutRecordPlace LayoutRecordPlaces[] = {
     {"Bau.dat", KIND_STATUSBOX, 4, 176, 284, 287, 296, 0},
     {"Bau.dat", KIND_STATUSBOX, 5, 176, 374, 287, 386, 0},
     {"Bau.dat", KIND_STATUSBOX, 6, 176, 389, 287, 401, 0},
-    // The specialists' labels: the lists' headings, the values panel's readouts, the rest beside it.
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 0, 480, 290, 630, 302, 1129},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 1, 480, 304, 630, 316, 1130},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 2, 300, 386, 396, 398, 1131},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 3, 300, 290, 396, 302, 1132},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 4, 300, 306, 396, 318, 1133},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 5, 300, 322, 396, 334, 1134},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 6, 300, 338, 396, 350, 1135},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 7, 300, 354, 396, 366, 1136},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 8, 300, 370, 396, 382, 1137},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 9, 480, 318, 630, 330, 1139},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 10, 480, 332, 630, 344, 1140},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 11, 40, 62, 200, 76, 1141},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 12, 330, 62, 490, 76, 1142},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 13, 330, 246, 470, 258, 1143},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 14, 480, 346, 630, 358, 1145},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 15, 480, 360, 630, 372, 1146},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 16, 480, 374, 630, 386, 1147},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 17, 480, 388, 630, 400, 1148},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 18, 480, 402, 630, 414, 1129},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 19, 480, 416, 630, 428, 1130},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 20, 480, 430, 630, 442, 1131},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 21, 480, 444, 630, 456, 1132},
-    {"Spezialisten.dat", KIND_LOCALETEXTBOX, 22, 480, 458, 630, 470, 1133},
     // The granary requester: values, season, year, bars, notch strips; the
     // input records over the values.
     {"KornLagerReq.dat", KIND_STATUSBOX, 0, 130, 292, 200, 304, 0},
@@ -665,16 +632,8 @@ inline constexpr LayoutRecordPlace LayoutRecordPlaces[] = {
     {"KornLagerReq.dat", KIND_STRINGINPUTINFO, 0, 134, 293, 196, 303, 0},
     {"KornLagerReq.dat", KIND_STRINGINPUTINFO, 1, 288, 293, 350, 303, 0},
     {"KornLagerReq.dat", KIND_STRINGINPUTINFO, 2, 442, 293, 504, 303, 0},
-    {"KornLagerReq.dat", KIND_LOCALETEXTBOX, 0, 90, 88, 176, 100, 188},   // year
-    {"KornLagerReq.dat", KIND_LOCALETEXTBOX, 1, 90, 104, 176, 116, 189},  // season
-    {"KornLagerReq.dat", KIND_LOCALETEXTBOX, 2, 120, 126, 300, 140, 190}, // granaries
-    {"KornLagerReq.dat", KIND_LOCALETEXTBOX, 3, 120, 310, 210, 322, 183}, // seed
-    {"KornLagerReq.dat", KIND_LOCALETEXTBOX, 4, 274, 310, 364, 322, 184}, // grain stock
-    {"KornLagerReq.dat", KIND_LOCALETEXTBOX, 5, 428, 310, 518, 322, 185}, // people
-    {"KornLagerReq.dat", KIND_LOCALETEXTBOX, 6, 90, 360, 214, 372, 186}, // harvest forecast
-    {"KornLagerReq.dat", KIND_LOCALETEXTBOX, 7, 90, 394, 214, 406, 187}, // trust
     // The luxury screen: the list and its columns, the scales, the pointer
-    // area, the switch; separators; the numbers; labels and headings.
+    // area, the switch; separators; the numbers.
     {"Luxus.dat", KIND_RECHTECK, 0, 180, 60, 600, 300, 0},
     {"Luxus.dat", KIND_RECHTECK, 1, 604, 76, 618, 284, 0},
     {"Luxus.dat", KIND_RECHTECK, 2, 180, 60, 350, 300, 0},
@@ -689,20 +648,12 @@ inline constexpr LayoutRecordPlace LayoutRecordPlaces[] = {
     {"Luxus.dat", KIND_PUNKT, 0, 351, 60, 351, 60, 0},
     {"Luxus.dat", KIND_PUNKT, 1, 421, 60, 421, 60, 0},
     {"Luxus.dat", KIND_PUNKT, 2, 521, 60, 521, 60, 0},
-    {"Luxus.dat", KIND_STATUSBOX, 0, 100, 20, 180, 32, 0},
+    {"Luxus.dat", KIND_STATUSBOX, 0, 8, 86, 176, 98, 0},
     {"Luxus.dat", KIND_STATUSBOX, 1, 480, 340, 560, 352, 0},
     {"Luxus.dat", KIND_STATUSBOX, 2, 480, 370, 560, 382, 0},
     {"Luxus.dat", KIND_STATUSBOX, 3, 480, 400, 560, 412, 0},
     {"Luxus.dat", KIND_STATUSBOX, 4, 260, 308, 340, 320, 0},
     {"Luxus.dat", KIND_STRINGINPUTINFO, 0, 264, 309, 336, 319, 0},
-    {"Luxus.dat", KIND_LOCALETEXTBOX, 0, 20, 20, 98, 32, 0},
-    {"Luxus.dat", KIND_LOCALETEXTBOX, 1, 20, 326, 180, 338, 0},
-    {"Luxus.dat", KIND_LOCALETEXTBOX, 2, 570, 340, 630, 352, 0},
-    {"Luxus.dat", KIND_LOCALETEXTBOX, 3, 570, 400, 630, 412, 0},
-    {"Luxus.dat", KIND_LOCALETEXTBOX, 4, 180, 44, 350, 56, 0},
-    {"Luxus.dat", KIND_LOCALETEXTBOX, 5, 352, 44, 420, 56, 0},
-    {"Luxus.dat", KIND_LOCALETEXTBOX, 6, 422, 44, 520, 56, 0},
-    {"Luxus.dat", KIND_LOCALETEXTBOX, 7, 522, 44, 600, 56, 0},
     // Kinds the screen does not use, kept small in a corner.
     {"Bau.dat", KIND_STRINGINPUTBOX, 0, 604, 404, 632, 410, 0},
     {"Bau.dat", KIND_STRINGINPUTINFO, 0, 604, 412, 632, 418, 0},
@@ -711,6 +662,147 @@ inline constexpr LayoutRecordPlace LayoutRecordPlaces[] = {
     {"Bau.dat", KIND_RECHTECK, 0, 604, 436, 632, 442, 0},
     {"Bau.dat", KIND_PUNKT, 0, 604, 444, 604, 444, 0},
 };
+
+// Every label (locale text box) of every description, with the text that
+// says what stands beside it: where the screen names its texts, those; else
+// the nearest of its own catalog group. A description whose screen does not
+// ask for labels has none; one whose screen asks for them but prints its own
+// texts keeps one, with the text the screen prints there. Each lies in the
+// game area clear of the picture's title, of every gadget and of the other
+// labels, and holds its text in the font the screen prints it with.
+struct LayoutLabel {
+    const char *file;
+    UBYTE index;
+    UWORD x0, y0, x1, y1;  // edges included
+    UWORD text;
+};
+inline constexpr LayoutLabel LayoutLabels[] = {
+    // The building screen: seven labels beside the seven status boxes under
+    // the picture; the name box last, where the building's name is printed.
+    {"Bau.dat", 0, 64, 344, 168, 356, 1274},   // gold
+    {"Bau.dat", 1, 64, 299, 168, 311, 1275},   // building time
+    {"Bau.dat", 2, 64, 314, 168, 326, 1280},   // running costs
+    {"Bau.dat", 3, 64, 359, 168, 371, 1281},   // trust
+    {"Bau.dat", 4, 64, 284, 168, 296, 1282},   // price
+    {"Bau.dat", 5, 64, 374, 168, 386, 1283},   // wood
+    {"Bau.dat", 6, 64, 389, 168, 401, 1575},   // stone
+    {"Bau.dat", 7, 387, 344, 531, 362, 58},    // building site
+    // The diplomat's pages: the page's name under the picture's title.
+    {"Diplomatie1.dat", 0, 8, 44, 632, 58, 373},   // trade contracts
+    {"Diplomatie2.dat", 0, 8, 44, 632, 58, 374},   // other contracts
+    {"Diplomatie3.dat", 0, 8, 44, 632, 58, 375},   // cancel contracts
+    {"Diplomatie5.dat", 0, 8, 44, 632, 58, 376},   // personal messages
+    // Research requester: its heading, where the screen prints the same word.
+    {"ForschungReq.dat", 0, 80, 66, 560, 88, 325},  // research
+    // Gods: the name field's label.
+    {"Goetter.dat", 0, 40, 252, 300, 266, 1407},  // Name of the god
+    // Harbour dialogs, which print their own texts: the shipyard list's
+    // heading; the repair dialog's title beside the picture's name.
+    {"HafenSchiffeReq.dat", 0, 80, 70, 296, 92, 1018},       // shipyard
+    {"HafenSchiffsRepReq.dat", 0, 200, 108, 300, 129, 1307},  // repair
+    // The map at 8 bits: the side panel's heading over the marked hex's
+    // position and the info box, in the large font. Above 8 bits the screen
+    // prints no label; the one the screen asks for stands beside the X value.
+    {"Karte.dat", 0, 500, 12, 636, 34, 330},        // information
+    {"Karte1024.dat", 0, 770, 594, 884, 616, 509},  // X-position
+    {"KornLagerReq.dat", 0, 90, 88, 176, 100, 188},    // year
+    {"KornLagerReq.dat", 1, 90, 104, 176, 116, 189},   // season
+    {"KornLagerReq.dat", 2, 120, 126, 300, 140, 190},  // granaries
+    {"KornLagerReq.dat", 3, 120, 310, 210, 322, 183},  // seed
+    {"KornLagerReq.dat", 4, 274, 310, 364, 322, 184},  // grain stock
+    {"KornLagerReq.dat", 5, 410, 310, 536, 322, 185},  // grain for the people
+    {"KornLagerReq.dat", 6, 90, 360, 214, 372, 186},   // harvest forecast
+    {"KornLagerReq.dat", 7, 90, 394, 214, 406, 187},   // trust
+    // Luxury goods: the texts the screen prints into its boxes; the
+    // inhabitants in the large font left of the list, under the title.
+    {"Luxus.dat", 0, 8, 60, 176, 82, 1314},     // Inhabitants :
+    {"Luxus.dat", 1, 20, 326, 180, 338, 1333},  // raw materials
+    {"Luxus.dat", 2, 570, 340, 630, 352, 1313}, // unused
+    {"Luxus.dat", 3, 570, 400, 630, 412, 1313}, // unused
+    {"Luxus.dat", 4, 180, 44, 350, 56, 1315},   // Luxury goods and raw material
+    {"Luxus.dat", 5, 352, 44, 420, 56, 1316},   // in storage
+    {"Luxus.dat", 6, 422, 44, 520, 56, 1317},   // target/price
+    {"Luxus.dat", 7, 522, 44, 600, 56, 1318},   // allocated
+    // Battle news: the heading of the map view that shows where the battle was.
+    {"Nachrichten.dat", 0, 102, 212, 262, 234, 80},  // battle
+    // Specialists: the lists' headings, the values panel's readouts, the rest beside it.
+    {"Spezialisten.dat", 0, 480, 290, 630, 302, 1129},
+    {"Spezialisten.dat", 1, 480, 304, 630, 316, 1130},
+    {"Spezialisten.dat", 2, 300, 386, 396, 398, 1131},
+    {"Spezialisten.dat", 3, 300, 290, 396, 302, 1132},
+    {"Spezialisten.dat", 4, 300, 306, 396, 318, 1133},
+    {"Spezialisten.dat", 5, 300, 322, 396, 334, 1134},
+    {"Spezialisten.dat", 6, 300, 338, 396, 350, 1135},
+    {"Spezialisten.dat", 7, 300, 354, 396, 366, 1136},
+    {"Spezialisten.dat", 8, 300, 370, 396, 382, 1137},
+    {"Spezialisten.dat", 9, 480, 318, 630, 330, 1139},
+    {"Spezialisten.dat", 10, 480, 332, 630, 344, 1140},
+    {"Spezialisten.dat", 11, 40, 62, 200, 76, 1141},
+    {"Spezialisten.dat", 12, 330, 62, 490, 76, 1142},
+    {"Spezialisten.dat", 13, 330, 246, 470, 258, 1143},
+    {"Spezialisten.dat", 14, 480, 346, 638, 358, 1145},
+    {"Spezialisten.dat", 15, 480, 360, 638, 372, 1146},
+    {"Spezialisten.dat", 16, 480, 374, 638, 386, 1147},
+    {"Spezialisten.dat", 17, 480, 388, 638, 400, 1148},
+    {"Spezialisten.dat", 18, 480, 402, 630, 414, 1129},
+    {"Spezialisten.dat", 19, 480, 416, 630, 428, 1130},
+    {"Spezialisten.dat", 20, 480, 430, 630, 442, 1131},
+    {"Spezialisten.dat", 21, 480, 444, 630, 456, 1132},
+    {"Spezialisten.dat", 22, 480, 458, 630, 470, 1133},
+    // The family tree, still being built: its first generations as a column.
+    {"Stammbaum.dat", 0, 240, 110, 400, 124, 1541},  // grandfather
+    {"Stammbaum.dat", 1, 240, 180, 400, 194, 1538},  // father
+    {"Stammbaum.dat", 2, 240, 250, 400, 264, 1576},  // heir to the throne
+    {"Stammbaum.dat", 3, 240, 320, 400, 334, 1572},  // children
+    // Statistics, in the large font: over the list to choose from, over the
+    // list of the graph, and under the graph.
+    {"Statistik.dat", 0, 330, 42, 598, 64, 523},   // categories
+    {"Statistik.dat", 1, 40, 42, 290, 64, 524},    // select categories
+    {"Statistik.dat", 2, 40, 424, 600, 448, 525},  // categories info
+    // The tax requesters: each one's name in the large font under the
+    // dialog's own heading.
+    {"SteuernReq1.dat", 0, 176, 204, 464, 226, 455},  // level of justice
+    {"SteuernReq2.dat", 0, 176, 204, 464, 226, 456},  // customs
+    {"SteuernReq3.dat", 0, 176, 157, 464, 178, 457},  // tax on resources
+    {"SteuernReq4.dat", 0, 176, 204, 464, 226, 454},  // land tax
+    {"SteuernReq5.dat", 0, 176, 204, 464, 226, 458},  // tithe
+    // The letters, which print their own texts: the list's heading.
+    {"TaverneOffchatReq.dat", 0, 76, 70, 572, 92, 96},  // received email
+};
+
+constexpr size_t LayoutLabelCount(const char *file)
+{
+    size_t n = 0;
+    for (const LayoutLabel &l : LayoutLabels)
+        if (!ConstLess(l.file, file) && !ConstLess(file, l.file)) ++n;
+    return n;
+}
+
+// Every layout counts exactly its labels, numbered 0, 1, 2 ... once each.
+constexpr bool LayoutLabelsSound()
+{
+    for (const ScreenLayout &l : ScreenLayouts) {
+        const size_t n = LayoutLabelCount(l.file);
+        if (n != l.locales) return false;
+        for (size_t i = 0; i < n; ++i) {
+            size_t seen = 0;
+            for (const LayoutLabel &t : LayoutLabels)
+                if (!ConstLess(t.file, l.file) && !ConstLess(l.file, t.file) && t.index == i) ++seen;
+            if (seen != 1) return false;
+        }
+    }
+    return true;
+}
+static_assert(LayoutLabelsSound(), "each layout's label count must match its labels, numbered from 0");
+
+// Screens that draw a picture of their own at the left end of the band of
+// their faced buttons: the buttons start right of it. The residence and the
+// granary put picture 1082 (32 x 37) at (16, 439).
+struct ButtonBandStart {
+    const char *file;
+    UWORD x0;
+};
+inline constexpr ButtonBandStart ButtonBandStarts[] = {{"KornLager.dat", 56}, {"Residenz1.dat", 56}};
 
 // Areas a screen draws into at sizes of its own: a gadget (by code) or a
 // record (by kind and index), in the layout's coordinates.
@@ -773,7 +865,6 @@ inline constexpr LayoutBox LayoutBoxes[] = {
     {"Goetter.dat", "DO00", 0, 0, 593, 224, 609, 240},
     {"Goetter.dat", "EING", 0, 0, 36, 270, 560, 290},
     {"Goetter.dat", nullptr, KIND_STRINGINPUTINFO, 0, 40, 274, 560, 286},
-    {"Goetter.dat", nullptr, KIND_LOCALETEXTBOX, 0, 40, 252, 300, 266},
     {"Goetter.dat", "GOE0", 0, 0, 34, 126, 90, 144},
     {"Goetter.dat", nullptr, KIND_PUNKT, 0, 30, 60, 30, 60},
     {"Goetter.dat", "GOE1", 0, 0, 110, 126, 166, 144},
@@ -803,28 +894,29 @@ inline constexpr LayoutBox LayoutBoxes[] = {
     {"HafenSchiffsRepReq.dat", nullptr, KIND_RECHTECK, 3, 446, 235, 510, 251},
     {"HafenSchiffsRepReq.dat", nullptr, KIND_RECHTECK, 4, 446, 270, 510, 286},
     {"HafenSchiffsRepReq.dat", nullptr, KIND_RECHTECK, 5, 446, 305, 510, 321},
-    // Battle news: the three headings, the letter and its slider (the map view lies at 102, 238).
-    {"Nachrichten.dat", nullptr, KIND_LOCALETEXTBOX, 0, 20, 60, 250, 76},
-    {"Nachrichten.dat", nullptr, KIND_LOCALETEXTBOX, 1, 20, 80, 250, 96},
-    {"Nachrichten.dat", nullptr, KIND_LOCALETEXTBOX, 2, 20, 100, 250, 116},
-    {"Nachrichten.dat", nullptr, KIND_RECHTECK, 0, 20, 140, 250, 156},
-    {"Nachrichten.dat", nullptr, KIND_RECHTECK, 1, 20, 170, 250, 186},
-    {"Nachrichten.dat", nullptr, KIND_RECHTECK, 2, 20, 200, 250, 216},
+    // Battle news: the three category names, the map view, the letter and
+    // its slider.
+    {"Nachrichten.dat", nullptr, KIND_RECHTECK, 0, 20, 60, 250, 76},
+    {"Nachrichten.dat", nullptr, KIND_RECHTECK, 1, 20, 90, 250, 106},
+    {"Nachrichten.dat", nullptr, KIND_RECHTECK, 2, 20, 120, 250, 136},
     {"Nachrichten.dat", nullptr, KIND_RECHTECK, 3, 102, 238, 262, 406},
     {"Nachrichten.dat", nullptr, KIND_RECHTECK, 4, 290, 60, 600, 400},
     {"Nachrichten.dat", nullptr, KIND_RECHTECK, 5, 604, 60, 618, 400},
     {"Nachrichten.dat", "SL00", 0, 0, 604, 60, 618, 400},
-    // Statistics: the two lists with their sliders and the graph area; the
-    // label below the graph, which the screen redraws from a copy taken
-    // before the labels are printed.
-    {"Statistik.dat", nullptr, KIND_RECHTECK, 0, 40, 60, 290, 200},
-    {"Statistik.dat", nullptr, KIND_RECHTECK, 1, 294, 60, 308, 200},
-    {"Statistik.dat", nullptr, KIND_RECHTECK, 2, 330, 60, 580, 200},
-    {"Statistik.dat", nullptr, KIND_RECHTECK, 3, 584, 60, 598, 200},
+    // Statistics: the two lists with their sliders under their labels, and
+    // the graph area (its label lies below it: the screen redraws the area
+    // from a copy taken before the labels are printed).
+    {"Statistik.dat", nullptr, KIND_RECHTECK, 0, 40, 66, 290, 200},
+    {"Statistik.dat", nullptr, KIND_RECHTECK, 1, 294, 66, 308, 200},
+    {"Statistik.dat", nullptr, KIND_RECHTECK, 2, 330, 66, 580, 200},
+    {"Statistik.dat", nullptr, KIND_RECHTECK, 3, 584, 66, 598, 200},
     {"Statistik.dat", nullptr, KIND_RECHTECK, 4, 40, 220, 600, 420},
-    {"Statistik.dat", nullptr, KIND_LOCALETEXTBOX, 0, 40, 424, 600, 448},
-    {"Statistik.dat", "LS01", 0, 0, 40, 60, 290, 200},
-    {"Statistik.dat", "LS02", 0, 0, 330, 60, 580, 200},
+    {"Statistik.dat", "LS01", 0, 0, 40, 66, 290, 200},
+    {"Statistik.dat", "LS02", 0, 0, 330, 66, 580, 200},
+    // The customs and tithe requesters: a click on the value's row starts the
+    // input there.
+    {"SteuernReq2.dat", "INPU", 0, 0, 176, 274, 324, 290},
+    {"SteuernReq5.dat", "INPU", 0, 0, 176, 274, 324, 290},
     {"StatistikLegende.dat", nullptr, KIND_RECHTECK, 0, 120, 90, 520, 390},
     // Barracks requesters over their picture at (66, 68): the area, two lists
     // with their sliders, the figures under the left list.

@@ -243,8 +243,10 @@ std::string CheckLayout(const std::string &layoutFile, const ScreenFile &file, c
     }
     for (int k = 0; k < 22; ++k)
         if ((l->mask >> k & 1) && count(k) == 0) return "a kind the screen asks for is missing";
-    for (int k : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10})
+    for (int k : {0, 1, 3, 4, 5, 7, 8, 9, 10})
         if (count(k) == 0) return "kind " + std::to_string(k) + " missing";
+    // Labels only where the screen prints them, exactly those of the table.
+    if (count(KIND_LOCALETEXTBOX) != l->locales) return "another number of labels than the table";
     const size_t gadgets = LayoutGadgetCount(*l);
     if (count(KIND_GADGET) != gadgets) return "gadget count differs from the table";
     const size_t need[KIND_COUNT] = {l->titles, 0, l->locales, l->inputs, l->inputInfos, l->statusBoxes, 0,

@@ -205,6 +205,10 @@ bool IsMapPanel(uint16_t picture);
 // file's gadget has none.
 uint32_t HintText(const char *file, const std::string &code, int arrow);
 
+// Where picture n shows its own name as a title (screens not under a map,
+// dialogs): the pixels [x0, x1) x [y0, y1) relative to the picture.
+bool PictureTitleBox(uint16_t n, Box *out);
+
 // Plans every layout and assigns the gadget faces; deterministic.
 const Plans &GetPlans();
 // The face picture number n, or null when n is not an assigned face.

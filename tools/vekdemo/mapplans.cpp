@@ -23,8 +23,7 @@ constexpr Box kJenseits{700, 0, 710, 10};
 
 struct KartenPlan {
     std::map<std::string, Box> gadgets;  // every gadget of the file, by code
-    std::vector<Box> rects, locales, inputInfos;
-    uint32_t localeText = 0;             // the text of the locale boxes
+    std::vector<Box> rects, inputInfos;
 };
 
 Box Um(const Box &b, int dx, int dy) { return {b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy}; }
@@ -68,8 +67,6 @@ KartenPlan Hochfarbe()
     // figure list, its slider. The bands keep off the panels.
     k.rects = {infobox,         infoRegler, {0, 768, 0, 16}, {224, 860, 752, 768}, {0, 10, 1008, 1024},
                {92, 388, 219, 515}, liste,  listenRegler};
-    k.locales = {{8, 1, 248, 15}};
-    k.localeText = 29;
     return k;
 }
 
@@ -103,8 +100,6 @@ KartenPlan AchtBitHaupt()
         k.gadgets[c] = Um(kJenseits, 12 * n++, 0);
     k.rects = {infobox, {496, 0, 640, 480}, {16, 496, 0, 16}, {16, 496, 464, 480}, {0, 16, 495, 503},
                kJenseits, kJenseits, kJenseits};
-    k.locales = {{500, 14, 636, 34}};
-    k.localeText = 42;  // "country": the panel's heading in its large font
     return k;
 }
 
@@ -210,17 +205,16 @@ void PlaceMapScreen(LayoutPlan &p)
         g.hidden = true;
         g.flags |= 0x02;
     }
-    // Records the screen does not read lie beyond the display.
+    // Records the screen does not read lie beyond the display; the labels
+    // stay where the labels' table puts them.
     for (int kind = 0; kind < KIND_COUNT; ++kind)
-        for (size_t i = 0; i < p.kinds[kind].size(); ++i) {
+        for (size_t i = 0; i < p.kinds[kind].size() && kind != KIND_LOCALETEXTBOX; ++i) {
             RecordPlan &r = p.kinds[kind][i];
             const std::vector<Box> *eigene = kind == KIND_RECHTECK          ? &k.rects
-                                             : kind == KIND_LOCALETEXTBOX   ? &k.locales
                                              : kind == KIND_STRINGINPUTINFO ? &k.inputInfos
                                                                             : nullptr;
             if (eigene && i < eigene->size()) {
                 r.box = (*eigene)[i];
-                if (kind == KIND_LOCALETEXTBOX) r.text = k.localeText;
                 if (kind == KIND_STRINGINPUTINFO) r.b = (uint16_t)r.box.w();
             } else {
                 r.box = Um(kJenseits, 0, 12 * (int)i);

@@ -585,6 +585,21 @@ Bytes To24Bit(const Bytes &pixels)
 
 }  // namespace
 
+bool PictureTitleBox(uint16_t n, Box *out)
+{
+    const PicturePlan p = PlanPicture(n);
+    if (p.role == PicRole::Screen && !UnderAMap(n)) {
+        // The name and its shadow one point down and right, as DrawScreen puts them.
+        *out = {12, 6, 12 + TextWidth(p.label, 3) + 1, 6 + GLYPH_ROWS * 3 + 1};
+        return true;
+    }
+    if (p.role == PicRole::Dialog) {
+        *out = {8, 8, 8 + TextWidth(p.label, 1), 8 + GLYPH_ROWS};
+        return true;
+    }
+    return false;
+}
+
 void WritePictures(Output &out)
 {
     std::vector<PicturePlan> plans;

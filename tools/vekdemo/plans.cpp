@@ -141,11 +141,15 @@ LayoutPlan PlanOne(size_t index, const ScreenLayout &l)
     int faceW = FACE_W, faceH = FACE_H;
     const bool wide = (l.flags & LAYOUT_WIDE_LABELS) && !buttons.empty();
     // A wide label takes up to 16 characters of the label font (about 150 points).
-    const int perRow = wide ? std::clamp((inner.w() + 4) / 160, 1, (int)buttons.size())
-                            : std::max(1, (inner.w() + 4) / (faceW + 4));
-    const int step = wide ? std::max(faceW + 4, (inner.w() + 4) / perRow) : faceW + 4;
+    int bandX0 = inner.x0;
+    for (const ButtonBandStart &s : ButtonBandStarts)
+        if (std::string(s.file) == l.file) bandX0 = std::max(bandX0, (int)s.x0);
+    const int bandW = inner.x1 - bandX0;
+    const int perRow = wide ? std::clamp((bandW + 4) / 160, 1, (int)buttons.size())
+                            : std::max(1, (bandW + 4) / (faceW + 4));
+    const int step = wide ? std::max(faceW + 4, (bandW + 4) / perRow) : faceW + 4;
     const int buttonRows = (int)((buttons.size() + perRow - 1) / perRow);
-    Box buttonBand{inner.x0, inner.y1 - buttonRows * (faceH + 4) + 4, inner.x1, inner.y1};
+    Box buttonBand{bandX0, inner.y1 - buttonRows * (faceH + 4) + 4, inner.x1, inner.y1};
     for (size_t k = 0; k < buttons.size(); ++k) {
         GadgetPlan &g = p.gadgets[buttons[k]];
         int w = faceW, h = faceH;
@@ -231,9 +235,18 @@ LayoutPlan PlanOne(size_t index, const ScreenLayout &l)
         if (std::string(f.file) == l.file && f.code && std::string(f.code) == "BAND")
             records = {f.x0, f.y0, f.x1, f.y1};
     size_t total = 0;
-    for (Want &w : wants) total += (w.n = std::max<size_t>(w.n, 1));
+    // Every other kind gets at least one record; labels are exactly those of
+    // the labels' table, placed there.
+    for (Want &w : wants) total += (w.n = w.kind == KIND_LOCALETEXTBOX ? 0 : std::max<size_t>(w.n, 1));
     const std::vector<Box> slots = Flow(records, total, 96, 16, 4);
     size_t next = 0;
+    for (const LayoutLabel &t : LayoutLabels) {
+        if (std::string(t.file) != l.file) continue;
+        std::vector<RecordPlan> &v = p.kinds[KIND_LOCALETEXTBOX];
+        if (v.size() <= t.index) v.resize(t.index + 1u);
+        v[t.index].box = {t.x0, t.y0, t.x1, t.y1};
+        v[t.index].text = t.text;
+    }
     for (const Want &w : wants) {
         for (size_t i = 0; i < w.n; ++i, ++next) {
             RecordPlan r;

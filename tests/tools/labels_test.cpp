@@ -1,0 +1,220 @@
+// The labels of the demo set's screen descriptions: what a newcomer reads
+// beside the gadgets and boxes of every screen. Each label's text comes from
+// that screen's own part of the catalog, is a caption rather than a sentence
+// or a message, fits its box in the font the screen prints it with, and the
+// box lies in the game area clear of the picture's title, of every gadget and
+// of the other labels. Screens that print no labels get none.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/shareddemo.h"
+#include "common/testutil.h"
+#include "formats.h"
+#include "gfx/font.h"
+#include "kit.h"
+#include "platform/catalog.h"
+#include "platform/datakit.h"
+
+using namespace datakit;
+using vektest::Bytes;
+using vektest::ReadBytes;
+
+namespace {
+
+// Files with labels: how many of the first labels the screen prints in its
+// large font (the rest in its text font), and the catalog groups their texts
+// may come from. Every other description holds no label.
+struct LabelledScreen {
+    const char *file;
+    size_t large;  // labels 0 .. large - 1 in KavorC1, the rest in XHelvetica11
+    std::set<std::string> groups;
+};
+
+const LabelledScreen kScreens[] = {
+    // The name box shows the building picked at the town's building site.
+    {"Bau.dat", 0, {"Building screen", "Town screen"}},
+    {"Diplomatie1.dat", 0, {"Diplomacy"}},
+    {"Diplomatie2.dat", 0, {"Diplomacy"}},
+    {"Diplomatie3.dat", 0, {"Diplomacy"}},
+    {"Diplomatie5.dat", 0, {"Diplomacy"}},
+    {"ForschungReq.dat", 1, {"Research"}},
+    {"Goetter.dat", 0, {"Gods"}},
+    {"HafenSchiffeReq.dat", 1, {"Harbour"}},
+    {"HafenSchiffsRepReq.dat", 1, {"Harbour"}},
+    {"Karte.dat", 2, {"Map", "Shared boxes and small words"}},
+    {"Karte1024.dat", 2, {"Map", "Shared boxes and small words"}},
+    {"KornLagerReq.dat", 0, {"Granary"}},
+    // The luxury screen prints the map's word for the raw materials.
+    {"Luxus.dat", 1, {"Luxury goods", "Map", "Shared boxes and small words"}},
+    {"Nachrichten.dat", 3, {"Battle news"}},
+    {"Spezialisten.dat", 0, {"Specialists"}},
+    {"Stammbaum.dat", 0, {"Family tree, secret service (pages that are still being built)"}},
+    {"Statistik.dat", 3, {"Statistics"}},
+    {"SteuernReq1.dat", 1, {"Taxes"}},
+    {"SteuernReq2.dat", 1, {"Taxes"}},
+    {"SteuernReq3.dat", 1, {"Taxes"}},
+    {"SteuernReq4.dat", 1, {"Taxes"}},
+    {"SteuernReq5.dat", 1, {"Taxes"}},
+    {"TaverneOffchatReq.dat", 1, {"Letters"}},
+};
+
+// The catalog group of every text ID: the "# ---- <group> ---" heading above it
+// in the string table.
+std::map<uint32_t, std::string> GroupsOfTexts()
+{
+    std::map<uint32_t, std::string> out;
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/tools/strings/vek_strings.txt");
+    std::string line, group;
+    while (std::getline(in, line)) {
+        if (line.rfind("# ---- ", 0) == 0) {
+            group = line.substr(7);
+            group = group.substr(0, group.find(" --"));
+            continue;
+        }
+        if (line.empty() || line[0] < '0' || line[0] > '9') continue;
+        out[(uint32_t)std::stoul(line)] = group;
+    }
+    return out;
+}
+
+// A caption names a thing: a few words, no sentence and no message.
+std::string WhyNoCaption(const std::string &t)
+{
+    if (t.empty()) return "empty";
+    if (t.find_first_of(".!?\n") != std::string::npos) return "a sentence";
+    if (std::count(t.begin(), t.end(), ' ') >= 5) return "more than five words";
+    if (t.rfind("My Lord", 0) == 0 || t.rfind("Please", 0) == 0) return "a message";
+    return "";
+}
+
+struct Rect {
+    int x0, y0, x1, y1;  // edges included
+};
+bool Overlap(const Rect &a, const Rect &b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
+std::string Show(const Rect &r)
+{
+    return "(" + std::to_string(r.x0) + "," + std::to_string(r.y0) + ")-(" + std::to_string(r.x1) + "," +
+           std::to_string(r.y1) + ")";
+}
+Rect RectAt(const Bytes &r, size_t at)
+{
+    return {formats::BE16(r, at), formats::BE16(r, at + 2), formats::BE16(r, at + 4), formats::BE16(r, at + 6)};
+}
+
+class Fonts {
+public:
+    explicit Fonts(const std::string &dir)
+        : large_(OpenDiskFont((dir + "/Fonts/KavorC1.fnt").c_str())),
+          text_(OpenDiskFont((dir + "/Fonts/XHelvetica11.fnt").c_str()))
+    {
+    }
+    ~Fonts()
+    {
+        CloseFont(large_);
+        CloseFont(text_);
+    }
+    bool Ok() const { return large_ && text_; }
+    TextFont *Get(bool large) const { return large ? large_ : text_; }
+
+private:
+    TextFont *large_, *text_;
+};
+
+}  // namespace
+
+TEST(DemoLabels, EveryLabelNamesWhatStandsBesideIt)
+{
+    const std::string dir = SharedDemoSet();
+    const std::map<uint32_t, std::string> groups = GroupsOfTexts();
+    ASSERT_GT(groups.size(), 1500u);
+    Fonts fonts(dir);
+    ASSERT_TRUE(fonts.Ok());
+    std::map<std::string, const LabelledScreen *> labelled;
+    for (const LabelledScreen &s : kScreens) labelled[s.file] = &s;
+
+    size_t checked = 0;
+    for (const vekdemo::LayoutPlan &p : vekdemo::GetPlans().layouts) {
+        const ScreenLayout &l = *p.layout;
+        const std::string file = l.file;
+        SCOPED_TRACE(file);
+        formats::ScreenFile f;
+        ASSERT_EQ(formats::ReadScreenFile(ReadBytes(dir + "/Data/screendat/" + file), f), "");
+        const std::vector<Bytes> none, &labels = f.records.count(KIND_LOCALETEXTBOX) ? f.records[KIND_LOCALETEXTBOX]
+                                                                                       : none;
+        const auto it = labelled.find(file);
+        if (it == labelled.end()) {
+            EXPECT_TRUE(labels.empty()) << "the screen prints no labels, yet the file holds " << labels.size();
+            continue;
+        }
+        const LabelledScreen &s = *it->second;
+        ASSERT_FALSE(labels.empty()) << "the screen asks for labels";
+
+        // The game area, and the picture's title where the layout lies on one.
+        const bool high = file.find("1024") != std::string::npos;
+        const Rect area{0, 0, high ? 1023 : 639, high ? 767 : 479};
+        std::vector<Rect> title;
+        vekdemo::Box t;
+        if (l.picture && vekdemo::PictureTitleBox(l.picture, &t))
+            title.push_back({l.originX + t.x0, l.originY + t.y0, l.originX + t.x1 - 1, l.originY + t.y1 - 1});
+        // Gadgets on show in the game area; the map's last gadget is the whole view.
+        std::vector<std::pair<std::string, Rect>> gadgets;
+        const std::vector<Bytes> &g = f.records.at(KIND_GADGET);
+        for (size_t i = 0; i < g.size(); ++i) {
+            const Rect r = RectAt(g[i], 8);
+            if ((l.flags & LAYOUT_FULL_AREA_LAST) && i + 1 == g.size()) continue;
+            if (!Overlap(r, area)) continue;
+            const uint32_t code = formats::BE32(g[i], 16);
+            gadgets.push_back({std::string{(char)(code >> 24), (char)(code >> 16), (char)(code >> 8), (char)code}, r});
+        }
+
+        std::vector<Rect> seen;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const uint32_t id = formats::BE32(labels[i], 0);
+            const Rect box = RectAt(labels[i], 4);
+            const std::string text = GetStringFromID(id);
+            SCOPED_TRACE("label " + std::to_string(i) + " \"" + text + "\" at " + Show(box));
+            const auto group = groups.find(id);
+            ASSERT_NE(group, groups.end()) << "text ID " << id;
+            EXPECT_TRUE(s.groups.count(group->second)) << "its text belongs to \"" << group->second << "\"";
+            EXPECT_EQ(WhyNoCaption(text), "");
+
+            RastPort rp{};
+            rp.Font = fonts.Get(i < s.large);
+            EXPECT_LE(TextLength(&rp, text.c_str(), (ULONG)text.size()), box.x1 - box.x0 + 1) << "too wide";
+            EXPECT_LE(rp.Font->tf_YSize, box.y1 - box.y0 + 1) << "too low for its font";
+
+            EXPECT_TRUE(box.x0 >= area.x0 && box.y0 >= area.y0 && box.x1 <= area.x1 && box.y1 <= area.y1)
+                << "outside the game area";
+            for (const Rect &r : title) EXPECT_FALSE(Overlap(box, r)) << "over the title " << Show(r);
+            for (const auto &[code, r] : gadgets) EXPECT_FALSE(Overlap(box, r)) << "over gadget " << code;
+            for (const Rect &r : seen) EXPECT_FALSE(Overlap(box, r)) << "over the label at " << Show(r);
+            seen.push_back(box);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 60u);
+}
+
+// The residence and the granary draw picture 1082 (32 x 37) at (16, 439):
+// no gadget of theirs may lie under it.
+TEST(DemoLabels, NoGadgetUnderThePictureAtTheLowerLeft)
+{
+    const std::string dir = SharedDemoSet();
+    const Rect picture{16, 439, 16 + 32 - 1, 439 + 37 - 1};
+    for (const char *file : {"Residenz1.dat", "KornLager.dat"}) {
+        SCOPED_TRACE(file);
+        formats::ScreenFile f;
+        ASSERT_EQ(formats::ReadScreenFile(ReadBytes(dir + "/Data/screendat/" + file), f), "");
+        for (const Bytes &g : f.records.at(KIND_GADGET)) {
+            const uint32_t code = formats::BE32(g, 16);
+            EXPECT_FALSE(Overlap(RectAt(g, 8), picture))
+                << std::string{(char)(code >> 24), (char)(code >> 16), (char)(code >> 8), (char)code};
+        }
+    }
+}
