@@ -913,10 +913,10 @@ inline constexpr LayoutBox LayoutBoxes[] = {
     {"Statistik.dat", nullptr, KIND_RECHTECK, 4, 40, 220, 600, 420},
     {"Statistik.dat", "LS01", 0, 0, 40, 66, 290, 200},
     {"Statistik.dat", "LS02", 0, 0, 330, 66, 580, 200},
-    // The customs and tithe requesters: a click on the value's row starts the
-    // input there.
-    {"SteuernReq2.dat", "INPU", 0, 0, 176, 274, 324, 290},
-    {"SteuernReq5.dat", "INPU", 0, 0, 176, 274, 324, 290},
+    // The customs and tithe requesters: the band whose click starts the
+    // input lies under the requester's label.
+    {"SteuernReq2.dat", "INPU", 0, 0, 176, 230, 464, 256},
+    {"SteuernReq5.dat", "INPU", 0, 0, 176, 230, 464, 256},
     {"StatistikLegende.dat", nullptr, KIND_RECHTECK, 0, 120, 90, 520, 390},
     // Barracks requesters over their picture at (66, 68): the area, two lists
     // with their sliders, the figures under the left list.

@@ -156,8 +156,8 @@ TEST_F(RealmXvfb, CurveAndLegendOverTheGraph)
         StatistikScreen,
         [] {
             Probe();
-            PushClick(100, 66);
-            PushClick(400, 66);
+            PushClick(100, 72);  // the first line of each list
+            PushClick(400, 72);
             Click("Statistik.dat", "OK01");
             Probe();
             Click("Statistik.dat", "INFB");

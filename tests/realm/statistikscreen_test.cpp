@@ -22,7 +22,7 @@ using namespace vektest;
 namespace {
 
 constexpr char kFile[] = "Statistik.dat";
-constexpr LONG kLeftX = 100, kRightX = 400, kFirstLineY = 66;
+constexpr LONG kLeftX = 100, kRightX = 400, kFirstLineY = 72;
 
 std::vector<ULONG> Part(const std::vector<ULONG> &screen, LONG x, LONG y, LONG w, LONG h)
 {

@@ -235,9 +235,10 @@ LayoutPlan PlanOne(size_t index, const ScreenLayout &l)
         if (std::string(f.file) == l.file && f.code && std::string(f.code) == "BAND")
             records = {f.x0, f.y0, f.x1, f.y1};
     size_t total = 0;
-    // Every other kind gets at least one record; labels are exactly those of
-    // the labels' table, placed there.
-    for (Want &w : wants) total += (w.n = w.kind == KIND_LOCALETEXTBOX ? 0 : std::max<size_t>(w.n, 1));
+    // Every kind but the labels gets at least one record. The labels are
+    // exactly those of the labels' table, placed there; their slots in the
+    // band stay empty, so that the other records keep their places.
+    for (Want &w : wants) total += (w.n = std::max<size_t>(w.n, 1));
     const std::vector<Box> slots = Flow(records, total, 96, 16, 4);
     size_t next = 0;
     for (const LayoutLabel &t : LayoutLabels) {
@@ -248,6 +249,10 @@ LayoutPlan PlanOne(size_t index, const ScreenLayout &l)
         v[t.index].text = t.text;
     }
     for (const Want &w : wants) {
+        if (w.kind == KIND_LOCALETEXTBOX) {
+            next += w.n;
+            continue;
+        }
         for (size_t i = 0; i < w.n; ++i, ++next) {
             RecordPlan r;
             r.box = {slots[next].x0, slots[next].y0, slots[next].x0 + w.w, slots[next].y0 + w.h};
