@@ -104,17 +104,28 @@ LONG CreditScreen()
     RastPort *rp = DisplayRastPort();
     SetFont(rp, font);
     UWORD counter = 0;
+    bool handedOver = false;
     for (ULONG ticks = 0;;) {
         const ULONG code = GetKey(GETKEY_TICKS | 0x01);
         if (code == KEY_ESCAPE || code == EVENT_LEFTDOWN || code == EVENT_RIGHTDOWN) break;
         if (code != EVENT_TICK) continue;
+        // A tick is one frame time of the movie: names it has not shown by
+        // the next one would wait for some unrelated update, since it draws
+        // no frame while a fade runs, before the screen faded in, or without
+        // its worker. They are shown now instead.
+        if (handedOver) PresentHandedOver();
+        handedOver = false;
         if (++ticks % kCreditTicks != 0) continue;
         // New names show with the movie's next frame, a tenth of a second
         // later at most, not in updates of their own.
         CollectUpdates();
         counter = CreditsPrintText(counter);
-        if (ld->Movie1) PresentWithNext();
-        else PresentCollected();
+        if (ld->Movie1) {
+            PresentWithNext();
+            handedOver = true;
+        } else {
+            PresentCollected();
+        }
     }
     if (ld->Movie1) UnloadMovie(ld->MovieBase, ld->Movie1);
     FreeMovieBase(ld->MovieBase);

@@ -60,6 +60,10 @@ void PresentCollected();
 // the next update of any thread, which then covers it too: for a change that
 // may wait for the next frame of an animation that is playing.
 void PresentWithNext();
+// Presents what was left to the next update and no update has taken yet: for
+// when the animation waited for shows no frame (while a fade runs, before the
+// screen faded in, or with no worker to play it). Outside a collection.
+void PresentHandedOver();
 // Tests observe each rectangle that reaches the display (after clipping).
 extern void (*UpdateRectangleRecorder)(LONG x, LONG y, LONG w, LONG h);
 // Presents a changed rectangle of bmp: the view directly, BobScreen above 8

@@ -98,6 +98,21 @@ void PresentCollected()
     if (EndCollection(&b)) UpdateRectangle(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
 }
 
+void PresentHandedOver()
+{
+    if (!SDLViewSurface) return;
+    // Under the screen semaphore no other thread's update can take the
+    // rectangle between the look and the present.
+    const int locked = ScreenLock();
+    Box b;
+    {
+        std::lock_guard<std::mutex> lock(pendingGuard);
+        b = pending;
+    }
+    if (b.any) UpdateRectangleLocked(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    if (locked) ScreenUnlock();
+}
+
 SDL_sem *ScreenSemaphore()
 {
     if (SDL_sem *s = screenSemaphore.load()) return s;

@@ -4,10 +4,15 @@
 
 #include <SDL/SDL.h>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/scriptinput.h"
@@ -19,6 +24,7 @@
 #include "gfx/gfxnumber.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
+#include "media/movie_local.h"
 #include "platform/prefs.h"
 #include "platform/strings.h"
 #include "ui/gadgets.h"
@@ -151,6 +157,94 @@ TEST_P(Presentation, CreditLinesAreWhiteAndLightBlueAtEveryDepth)
     EXPECT_GT(white, 50);
     EXPECT_GT(blue, 50);
     EXPECT_EQ(other, 0);
+}
+
+// What reached the display outside the screen's own fades while the credits
+// ran, and whether their movie decodes frames yet; the movie draws none when
+// hideFrames is set, as while a fade runs or before the screen faded in.
+std::mutex gCreditsMutex;
+std::condition_variable gCreditsChanged;
+std::vector<Rect> gReached;
+bool gDecoding = false, gHideFrames = false;
+
+void Reached(LONG x, LONG y, LONG w, LONG h)
+{
+    if (Fade) return;
+    std::lock_guard<std::mutex> lock(gCreditsMutex);
+    gReached.push_back({x, y, w, h});
+    gCreditsChanged.notify_all();
+}
+
+void Decoded(st_Movie *m, LONG, int)
+{
+    std::lock_guard<std::mutex> lock(gCreditsMutex);
+    if (gHideFrames) m->Display = 0;  // the decoding worker holds the movie's lock
+    gDecoding = true;
+    gCreditsChanged.notify_all();
+}
+
+bool WaitCredits(const std::function<bool()> &done)
+{
+    std::unique_lock<std::mutex> lock(gCreditsMutex);
+    return gCreditsChanged.wait_for(lock, std::chrono::seconds(10), done);
+}
+
+bool Covers(const Rect &r, const Rect &a)
+{
+    return r.x <= a.x && r.y <= a.y && r.x + r.w >= a.x + a.w && r.y + r.h >= a.y + a.h;
+}
+
+TEST_P(Presentation, CreditNamesReachTheDisplayWithinOneFrameOfTheMovie)
+{
+    CheckPrefs(0, PREFS_WRITE, 0);
+    int x, y;
+    DisplayPosition(0, 0, &x, &y);
+    const Rect movie{x, y, 640, 240}, names{x, y + 240, 640, 240};
+    struct Case {
+        const char *movie;
+        bool frames;
+    };
+    for (const Case c : {Case{"showing its frames", true}, Case{"showing no frame", false}}) {
+        SCOPED_TRACE(c.movie);
+        {
+            std::lock_guard<std::mutex> lock(gCreditsMutex);
+            gReached.clear();
+            gDecoding = false;
+            gHideFrames = !c.frames;
+        }
+        const auto shown = [&] {
+            return std::any_of(gReached.begin(), gReached.end(), [&](const Rect &r) { return Covers(r, names); });
+        };
+        void (*recorder)(LONG, LONG, LONG, LONG) = UpdateRectangleRecorder;
+        UpdateRectangleRecorder = Reached;
+        MovieFrameHook = Decoded;
+        bool named = false;
+        // Names are printed at the 25th tick; the 26th, a frame time later,
+        // comes once the movie had its chance to show them.
+        std::thread drive([&] {
+            if (WaitCredits([] { return gDecoding; })) {
+                std::lock_guard<std::mutex> lock(gCreditsMutex);
+                gReached.clear();  // the picture shown before the movie started
+            }
+            for (int i = 0; i < 25; ++i) PushTick();
+            if (c.frames) WaitCredits(shown);
+            PushTick();
+            named = WaitCredits(shown);
+            PushEscape();
+        });
+        EXPECT_EQ(CreditScreen(), 32);
+        drive.join();
+        MovieFrameHook = nullptr;
+        UpdateRectangleRecorder = recorder;
+        EXPECT_TRUE(named) << "the names did not reach the display one tick after they were printed";
+        if (c.frames) {
+            // With the frame that followed them, and never in an update of their own.
+            for (const Rect &r : gReached)
+                EXPECT_TRUE(Covers(r, movie)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        } else {
+            EXPECT_EQ(gReached, std::vector<Rect>{names});
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Presentation, ::testing::Values(8, 32));

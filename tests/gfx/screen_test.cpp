@@ -447,6 +447,17 @@ TEST(CollectedUpdates, ShowOnceNowOrWithTheNextUpdate)
     const std::vector<Rect> shown = screen.TakeRects();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], later);
+
+    // When no update came, the one who handed it over shows it itself, once;
+    // after an update took it, there is nothing left to show.
+    gather(PresentWithNext);
+    PresentHandedOver();
+    PresentHandedOver();
+    EXPECT_EQ(screen.TakeRects(), std::vector<Rect>{names});
+    gather(PresentWithNext);
+    UpdateRectangle(frame.x, frame.y, frame.w, frame.h);
+    PresentHandedOver();
+    EXPECT_EQ(screen.TakeRects(), (std::vector<Rect>{{0, 0, 640, 320}}));
 }
 
 TEST(ScreenSemaphore, LivesUntilTheEndOfSdlAndComesBackAfterIt)
