@@ -5,47 +5,28 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
-#include <atomic>
-#include <sys/resource.h>
-#include <thread>
 
 #include "benchmain.h"
 #include "common/scriptinput.h"
-#include "common/sdlharness.h"
-#include "common/shareddemo.h"
-#include "common/testutil.h"
 #include "frontend/frontend.h"
-#include "gfx/palette.h"
-#include "gfx/screen.h"
+#include "idlemeasure.h"
 #include "online/online.h"
 #include "platform/prefs.h"
-#include "ui/gadgets.h"
 
 namespace {
 
-constexpr int kWaitMs = 10000;
-
-double CpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (double)u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + (double)u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
+constexpr int kSettleMs = 1000, kWaitMs = 10000;
 
 // Runs screen in a newcomer's copy of the demo set with realm state `state`;
-// after `before` keys the screen waits, its CPU time over kWaitMs is
+// after `returns` keys the screen waits, its CPU time over kWaitMs is
 // measured, then Escape ends it.
 double IdleShare(LONG (*screen)(), ULONG state, int returns, const char *clickLayout = nullptr,
                  const char *clickCode = nullptr)
 {
-    vektest::ScratchDir dir;
-    CopyDemoGameFiles(".");
+    idlemeasure::Stage stage(32, 1024, 768);
     CheckPrefsWrite(0, state);
     CheckPrefsWrite(11, 0);
-    vektest::SdlScreen display(32, 1024, 768);
-    if (!display.Ok()) return -1;
-    UseKavorGadgetPainter();
-    FadeDelayHook = [](ULONG) {};
+    if (!stage.Ok()) return -1;
     for (int i = 0; i < returns; ++i) vektest::PushKey(SDLK_RETURN, 13);
     // A click that leaves a text cursor blinking while the screen waits.
     if (clickLayout) {
@@ -54,19 +35,7 @@ double IdleShare(LONG (*screen)(), ULONG state, int returns, const char *clickLa
         if (it == spots.end()) return -1;
         vektest::PushClick(it->second.first, it->second.second);
     }
-    std::atomic<double> share{-1};
-    std::thread watch([&] {
-        SDL_Delay(1000);  // set up and drawn
-        const double cpu0 = CpuSeconds();
-        SDL_Delay(kWaitMs);
-        share = (CpuSeconds() - cpu0) / (kWaitMs / 1000.0) * 100.0;
-        vektest::PushEscape();
-    });
-    screen();
-    watch.join();
-    if (TitelScreenPtr) CloseKavorPic(0, 0);
-    FadeDelayHook = nullptr;
-    return share;
+    return idlemeasure::Watch(screen, vektest::PushEscape, kSettleMs, kWaitMs, false).processPercent;
 }
 
 void BM_TitleWaiting(benchmark::State &state)

@@ -8,84 +8,31 @@
 // 1024 x 768 (argument 8 or 32), on the display SDL finds: tools/idle-cpu.sh
 // starts a private Xvfb for each depth. A thread is the display library's
 // when its name is one of those its renderers give their workers
-// (kDisplayThreads). Also the cost of one display update of two small
-// rectangles, as two rectangles in one call against their bounding rectangle.
+// (idlemeasure::kDisplayThreads). Also the cost of one display update of two
+// small rectangles, as two rectangles in one call against their bounding
+// rectangle.
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <dirent.h>
-#include <fstream>
-#include <map>
+#include <algorithm>
 #include <string>
-#include <thread>
-#include <time.h>
 
 #include "benchmain.h"
 #include "common/scriptinput.h"
-#include "common/sdlharness.h"
-#include "common/shareddemo.h"
-#include "common/testutil.h"
 #include "frontend/frontend.h"
 #include "gfx/graphics.h"
-#include "gfx/palette.h"
-#include "gfx/screen.h"
 #include "gfx/sdlinit.h"
+#include "idlemeasure.h"
 #include "military/military.h"
 #include "online/online.h"
-#include "platform/memfile.h"
 #include "platform/prefs.h"
 #include "platform/system.h"
 #include "realm/realm.h"
 #include "town/town.h"
-#include "ui/gadgets.h"
 
 namespace {
 
 constexpr int kSettleMs = 2000, kWaitMs = 10000;
-
-// Name prefixes of the threads a display library starts for itself.
-constexpr const char *kDisplayThreads[] = {"llvmpipe", "gallium", "gdrv", "glsl", "disk_cache", "lp:", "mesa"};
-
-bool DisplayThread(const std::string &name)
-{
-    for (const char *p : kDisplayThreads)
-        if (name.rfind(p, 0) == 0) return true;
-    return false;
-}
-
-double ProcessSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec + t.tv_nsec / 1e9;
-}
-
-// Seconds on a processor of each living display-library thread, by id.
-std::map<std::string, double> DisplayThreadSeconds()
-{
-    std::map<std::string, double> out;
-    DIR *d = opendir("/proc/self/task");
-    if (!d) return out;
-    while (dirent *e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        const std::string dir = std::string("/proc/self/task/") + e->d_name;
-        std::string name;
-        std::ifstream(dir + "/comm") >> name;
-        if (!DisplayThread(name)) continue;
-        unsigned long long ns = 0;
-        std::ifstream(dir + "/schedstat") >> ns;
-        out[e->d_name] = ns / 1e9;
-    }
-    closedir(d);
-    return out;
-}
-
-std::atomic<long> presents{0};
-void CountPresent(LONG, LONG, LONG, LONG) { presents++; }
 
 void Click(const char *layout, const char *code)
 {
@@ -109,54 +56,24 @@ void Run(benchmark::State &state, const Screenplay &play)
     const int depth = (int)state.range(0);
     const int w = depth == 8 ? 640 : 1024, h = depth == 8 ? 480 : 768;
     for (auto _ : state) {
-        vektest::ScratchDir dir;
-        CopyDemoGameFiles(".");
-        vektest::SdlScreen display(depth, w, h);
-        if (!display.Ok()) {
+        idlemeasure::Stage stage(depth, w, h);
+        if (!stage.Ok()) {
             state.SkipWithError("no display");
             return;
         }
         // The client's 100 ms tick, which the screens' loops wait on as well.
         SDL_InitSubSystem(SDL_INIT_TIMER);
         const SDL_TimerID tick = SDL_AddTimer(100, GETKEY_TIMEVAL_TimerCallback, nullptr);
-        UseKavorGadgetPainter();
-        FadeDelayHook = [](ULONG) {};
         ULONG id = 0;
         CheckPrefsRead(9, &id);
         PlayerInfo.SpielerID = id;
         PlayerInfo.AktStadtID = 0;
         play.before();
-        double own = 0, whole = 0, perSecond = 0;
-        std::thread watch([&] {
-            SDL_Delay(kSettleMs);
-            const std::map<std::string, double> gl0 = DisplayThreadSeconds();
-            const double cpu0 = ProcessSeconds();
-            const long p0 = presents;
-            const auto t0 = std::chrono::steady_clock::now();
-            SDL_Delay(kWaitMs);
-            const double cpu = ProcessSeconds() - cpu0;
-            const long p = presents - p0;
-            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            double gl = 0;
-            for (const auto &[tid, s] : DisplayThreadSeconds()) {
-                const auto before = gl0.find(tid);
-                gl += s - (before == gl0.end() ? 0 : before->second);
-            }
-            whole = 100.0 * cpu / wall;
-            own = 100.0 * (cpu - gl) / wall;
-            perSecond = p / wall;
-            play.leave();
-        });
-        UpdateRectangleRecorder = CountPresent;
-        play.screen();
-        watch.join();
+        const idlemeasure::Cost cost = idlemeasure::Watch(play.screen, play.leave, kSettleMs, kWaitMs, true);
         SDL_RemoveTimer(tick);
-        UpdateRectangleRecorder = nullptr;
-        if (TitelScreenPtr) CloseKavorPic(0, 0);
-        FadeDelayHook = nullptr;
-        state.counters["own_percent"] = own;
-        state.counters["process_percent"] = whole;
-        state.counters["presents_per_s"] = perSecond;
+        state.counters["own_percent"] = cost.ownPercent;
+        state.counters["process_percent"] = cost.processPercent;
+        state.counters["presents_per_s"] = cost.presentsPerSecond;
         state.counters["fastest_fps"] = play.fastestFps;
     }
 }
@@ -182,7 +99,8 @@ IDLE_SCREEN(Options, OptionScreen, Nothing, [] { Click("Optionen0.dat", "EXIT");
 IDLE_SCREEN(Granary, KornlagerScreen, Nothing, Escape, 0)
 
 // One display update of two 216 x 200 rectangles far apart (two animations'
-// frames): both in one call, or their bounding rectangle.
+// frames): both in one call, or their bounding rectangle. The pair ends at the
+// right edge of the 640 x 480 display.
 void BM_UpdateTwoRects(benchmark::State &state)
 {
     const int depth = (int)state.range(0);
@@ -193,9 +111,19 @@ void BM_UpdateTwoRects(benchmark::State &state)
         return;
     }
     UpdateRectangleRecorder = nullptr;
-    SDL_Rect r[2] = {{80, 61, 216, 200}, {432, 53, 216, 200}};
+    SDL_Rect r[2] = {{72, 61, 216, 200}, {424, 53, 216, 200}};
+    const int left = std::min(r[0].x, r[1].x), top = std::min(r[0].y, r[1].y);
+    const int right = std::max(r[0].x + r[0].w, r[1].x + r[1].w);
+    const int bottom = std::max(r[0].y + r[0].h, r[1].y + r[1].h);
+    // The display library cuts short or drops a rectangle that reaches past
+    // the display, so such a run would not time the update it names; the
+    // bounding rectangle lying inside puts both rectangles inside.
+    if (left < 0 || top < 0 || right > SDLViewSurface->w || bottom > SDLViewSurface->h) {
+        state.SkipWithError("rectangle outside the display");
+        return;
+    }
     for (auto _ : state) {
-        if (bounding) SDL_UpdateRect(SDLViewSurface, 80, 53, 432 + 216 - 80, 61 + 200 - 53);
+        if (bounding) SDL_UpdateRect(SDLViewSurface, left, top, right - left, bottom - top);
         else SDL_UpdateRects(SDLViewSurface, 2, r);
     }
 }
