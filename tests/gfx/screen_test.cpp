@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(Depths, Screens, ::testing::Values(8, 16, 32),
 
 // The display library hands the video surface over unwritten; what no screen
 // draws (the band round the game area of a larger window) must be black, not
-// what the memory held before (under the sanitizers: their fill bytes).
+// what the memory held before. Only the sanitizer build shows the fault: its
+// allocator fills new memory with bytes that are not 0, where the plain build
+// mostly gets zeroed pages, so this test passes there without the clear too.
+// Trust its result under the sanitizers, not the plain run alone.
 TEST_P(Screens, ANewDisplayIsBlackToTheLastPixel)
 {
     EXPECT_EQ(CountOther(screen->ViewBitMap(), 0), 0);
