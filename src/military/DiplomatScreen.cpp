@@ -118,7 +118,7 @@ BOOL DiplomatScreenKonstruktor(LokalDataDiplomatieScreen *d, const Seite &s)
     for (ULONG i = 0; i < d->ScreenRegion->CountLocaleTextBox; ++i) {
         const LocaleTextBox &t = d->ScreenRegion->LocaleTextBox[i];
         if (t.LocaleID && t.X1 > t.X0)
-            PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID, 0, 7, PT_CENTER | PT_VCENTER);
+            PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID, 0, 7, PT_CENTER | PT_BASELINE | PT_VCENTER);
     }
     return 1;
 }

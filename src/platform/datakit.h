@@ -654,7 +654,11 @@ inline constexpr LayoutRecordPlace LayoutRecordPlaces[] = {
     {"Luxus.dat", KIND_STATUSBOX, 3, 480, 400, 560, 412, 0},
     {"Luxus.dat", KIND_STATUSBOX, 4, 260, 308, 340, 320, 0},
     {"Luxus.dat", KIND_STRINGINPUTINFO, 0, 264, 309, 336, 319, 0},
-    // Kinds the screen does not use, kept small in a corner.
+    // Kinds the screen does not use, kept small in a corner: the tax
+    // requesters' input box would stand under their labels.
+    {"SteuernReq1.dat", KIND_STRINGINPUTBOX, 0, 436, 284, 464, 290, 0},
+    {"SteuernReq3.dat", KIND_STRINGINPUTBOX, 0, 436, 336, 464, 342, 0},
+    {"SteuernReq4.dat", KIND_STRINGINPUTBOX, 0, 436, 284, 464, 290, 0},
     {"Bau.dat", KIND_STRINGINPUTBOX, 0, 604, 404, 632, 410, 0},
     {"Bau.dat", KIND_STRINGINPUTINFO, 0, 604, 412, 632, 418, 0},
     {"Bau.dat", KIND_TEXTDATA, 0, 604, 420, 632, 426, 0},

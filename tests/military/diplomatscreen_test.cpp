@@ -8,11 +8,14 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/demoscreen.h"
 #include "common/scriptinput.h"
+#include "common/sdlharness.h"
 #include "common/testutil.h"
 #include "gfx/font.h"
 #include "military/briefeditor.h"
@@ -326,6 +329,65 @@ TEST_P(DiplomatScreenTest, NoCornChunkOpensWithoutCorn)
     const auto aus = Vert(POOL_OUT);
     ASSERT_EQ(aus.size(), 1u);
     EXPECT_EQ(+aus[0].WarenTyp, 98u);
+}
+
+// The rows of the game area above its list boxes, copied at a press at (1, 1).
+std::vector<std::vector<std::vector<ULONG>>> gKopfzeilen;
+void KopfzeilenKopieren()
+{
+    if (MousePosition.X > 2 || MousePosition.Y > 2) return;
+    std::vector<std::vector<ULONG>> rows;
+    for (LONG y = 0; y < 76; ++y) rows.push_back(RowOf(DisplayRastPort()->BitMap, 0, y, 640));
+    gKopfzeilen.push_back(rows);
+}
+
+// Each page prints its name inside its label's box: the box's middle row
+// must not serve as the baseline, which put the text above the box, over
+// the picture's edge.
+TEST_P(DiplomatScreenTest, EachPageNamesItselfInsideItsLabel)
+{
+    Marktplatz(true);
+    const char *const seiten[][2] = {
+        {"CH01", "Diplomatie1.dat"}, {"CH02", "Diplomatie2.dat"}, {"CH03", "Diplomatie3.dat"}, {"CH04", "Diplomatie5.dat"}};
+    for (const auto &s : seiten) {
+        Klick("DiplomatieMain.dat", s[0]);
+        PushClick(1, 1);
+        PushEscape();
+    }
+    PushEscape();
+    gKopfzeilen.clear();
+    GetKeyClickHook = KopfzeilenKopieren;
+    StdoutCapture out;
+    EXPECT_EQ(DiplomatScreen(), 2);
+    out.Take();
+    GetKeyClickHook = nullptr;
+    ASSERT_EQ(gKopfzeilen.size(), std::size(seiten));
+    TextFont *font = OpenDiskFont("Fonts/XHelvetica11.fnt");
+    ASSERT_NE(font, nullptr);
+    RastPort rp;
+    InitRastPort(&rp);
+    SetFont(&rp, font);
+    for (size_t i = 0; i < std::size(seiten); ++i) {
+        SCOPED_TRACE(seiten[i][1]);
+        ScreenRegion *r = GetScreenRegion((std::string("./Data/screendat/") + seiten[i][1]).c_str(), SR_LOCALETEXTBOX);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->CountLocaleTextBox, 1u);
+        const LocaleTextBox b = r->LocaleTextBox[0];
+        ClearScreenRegion(r);
+        ASSERT_LT(b.Y1, 76);
+        const LONG w = TextLength(&rp, b.LocaleID, (ULONG)std::strlen(b.LocaleID));
+        const LONG x0 = b.X0 + (b.X1 - b.X0) / 2 - w / 2;
+        // Colours in a row where the text would stand (the picture is one colour a row).
+        auto farben = [&](LONG y) {
+            const std::vector<ULONG> &row = gKopfzeilen[i][(size_t)y];
+            return std::set<ULONG>(row.begin() + x0, row.begin() + x0 + w).size();
+        };
+        for (LONG y = b.Y0 - 4; y < b.Y0; ++y) EXPECT_EQ(farben(y), 1u) << "ink above the box in row " << y;
+        size_t schrift = 0;
+        for (LONG y = b.Y0 + 1; y < b.Y1; ++y) schrift += farben(y) > 1;
+        EXPECT_GE(schrift, 5u) << "the name stands in the box";
+    }
+    CloseFont(font);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DiplomatScreenTest, ::testing::Values(8, 32));
