@@ -2,6 +2,7 @@
 // the weather, its ford, water wheel and mill moving, rain and the sounds of
 // the town, darkness by the time of day at 8 bits, and the ways into the
 // town's buildings, to another town and back to the residence.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -262,6 +263,51 @@ void ReadStadtScreenData(LokaleDatenStadtScreen *ld)
     FreeVec(korn);
 }
 
+// The band at the top shows one text at a time: the town's name, or in its
+// place the hover title of the gadget under the pointer. The two boxes
+// overlap without covering each other, and each print clears only its own,
+// so a text is put over the band as first drawn (kept in Band): a title takes
+// the whole name away, and the name comes back whole when the title goes.
+constexpr Rechteck kNamenFeld = {212, 8, 212 + 428, 8 + 30};
+
+// The band as first drawn back over the part of box outside ausser (all of
+// box when null), cut to what Band holds.
+void BandZurueck(LokaleDatenStadtScreen *ld, const Rechteck &box, const Rechteck *ausser)
+{
+    if (!ld->Band) return;
+    const LONG bx1 = ld->BandX + (LONG)ld->Band->Breite - 1, by1 = ld->BandY + (LONG)ld->Band->Hoehe - 1;
+    const LONG x0 = std::max<LONG>(box.X0, ld->BandX), y0 = std::max<LONG>(box.Y0, ld->BandY);
+    const LONG x1 = std::min<LONG>(box.X1, bx1), y1 = std::min<LONG>(box.Y1, by1);
+    auto teil = [&](LONG l, LONG o, LONG r, LONG u) {
+        if (l <= r && o <= u)
+            BltBitMapRastPort(ld->Band, l - ld->BandX, o - ld->BandY, DisplayRastPort(), l, o, r - l + 1, u - o + 1,
+                              0xC0);
+    };
+    if (!ausser || ausser->X0 > x1 || ausser->X1 < x0 || ausser->Y0 > y1 || ausser->Y1 < y0) {
+        teil(x0, y0, x1, y1);
+        return;
+    }
+    // Above and below ausser the whole width, beside it its rows.
+    const LONG o = std::max<LONG>(y0, ausser->Y0), u = std::min<LONG>(y1, ausser->Y1);
+    teil(x0, y0, x1, ausser->Y0 - 1);
+    teil(x0, ausser->Y1 + 1, x1, y1);
+    teil(x0, o, ausser->X0 - 1, u);
+    teil(ausser->X1 + 1, o, x1, u);
+}
+
+// The band as drawn before any text goes on it, both boxes in one piece.
+void MerkeBand(LokaleDatenStadtScreen *ld)
+{
+    RastPort *rp = DisplayRastPort();
+    if (!rp || !rp->BitMap) return;
+    const Rechteck titel = TitleBarArea(ld->ScreenRegion->TitleBar);
+    const LONG x0 = std::min(kNamenFeld.X0, titel.X0), y0 = std::min(kNamenFeld.Y0, titel.Y0);
+    const LONG x1 = std::min<LONG>(std::max(kNamenFeld.X1, titel.X1), (LONG)rp->BitMap->Breite - 1);
+    const LONG y1 = std::min<LONG>(std::max(kNamenFeld.Y1, titel.Y1), (LONG)rp->BitMap->Hoehe - 1);
+    ld->Band = ScreenSaveClip(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    ld->BandX = x0, ld->BandY = y0;
+}
+
 void ZeigeName(LokaleDatenStadtScreen *ld)
 {
     char name[STADTNAME_MAX + 1];
@@ -272,8 +318,27 @@ void ZeigeName(LokaleDatenStadtScreen *ld)
     if (!rp) return;
     SetFont(rp, ld->Font);
     SetDrMd(rp, JAM1);
-    PrintTextClipped(rp, 212, 8, 212 + 428, 8 + 30, name, 0, 37, PT_CENTER | PT_VCENTER | PT_BASELINE);
+    PrintTextClipped(rp, kNamenFeld.X0, kNamenFeld.Y0, kNamenFeld.X1, kNamenFeld.Y1, name, 0, 37,
+                     PT_CENTER | PT_VCENTER | PT_BASELINE);
     SetDrMd(rp, JAM2);
+}
+
+// The hover titles in the band, each in the name's place.
+void ZeigeTitel(LokaleDatenStadtScreen *ld)
+{
+    const TitleBar *liste = ld->ScreenRegion->TitleBar;
+    // Title, band and name reach the display as one change.
+    CollectUpdates();
+    const int was = CheckTitleBar(liste, ld->Font, ld->Level->TitelStift);
+    const Rechteck titel = TitleBarArea(liste);
+    if (was == TITLEBAR_PRINTED) {
+        BandZurueck(ld, kNamenFeld, &titel);
+    } else if (was == TITLEBAR_CLEARED) {
+        BandZurueck(ld, titel, nullptr);
+        BandZurueck(ld, kNamenFeld, nullptr);
+        ZeigeName(ld);
+    }
+    PresentCollected();
 }
 
 }  // namespace
@@ -446,6 +511,7 @@ LONG StadtScreen()
         if (achtBit) CheckSysTime(ld, 1);
         FadeIn();
         CheckTownName(ld);
+        MerkeBand(ld);
         ZeigeName(ld);
         SfxPlayer(kLoopSfx, 0, 1);
         if (ld->Stadt->Event & STADTEVENT_REBELLION) {
@@ -456,7 +522,7 @@ LONG StadtScreen()
     ULONG dunkelTicks = 0, dunkelIntervall = 10, klangTicks = 0, klangIntervall = 100;
     RastPort *rp = DisplayRastPort();
     while (laeuft && next == -1) {
-        CheckTitleBar(ld->ScreenRegion->TitleBar, ld->Font, ld->Level->TitelStift);
+        ZeigeTitel(ld);
         const ULONG code = GetKey(GETKEY_TICKS | 0x01);
         if (code == EVENT_TICK) {
             if (Fade) continue;
@@ -528,6 +594,7 @@ LONG StadtScreen()
         std::printf("StadtScreen: Konnte Preferences nicht schreiben...\n");
     FreeVec(ld->Stadt);
     FreeVec(ld->ScreenColorMemPtr);
+    FreeBitMap(ld->Band);
     FreeVec(ld);
     return laeuft ? next : -1;
 }

@@ -6,6 +6,7 @@
 #include "platform/types.h"
 #include "world/towns.h"
 
+struct BitMap;
 struct ScreenRegion;
 struct TextFont;
 struct st_MovieBase;
@@ -28,6 +29,8 @@ struct LokaleDatenStadtScreen {
     st_Movie *Movie1, *Movie2, *Movie3;  // ford, water wheel, mill
     ChiefStruktur1 *RebellionBox;  // open while the town rebels
     UWORD Objekte[4];              // the button images made for this visit, 0 none
+    BitMap *Band;                  // the band at the top as first drawn, without its texts; null until the name shows
+    LONG BandX, BandY;             // where Band lies on the screen
     BOOL Sounds;                   // the screen's sounds are loaded
 };
 

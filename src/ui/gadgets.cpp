@@ -217,25 +217,29 @@ const TitleBar *CTOldTitleList = nullptr;  // the list it belongs to
 
 }  // namespace
 
-void CheckTitleBar(const TitleBar *list, TextFont *font, UWORD pen)
+Rechteck TitleBarArea(const TitleBar *list)
+{
+    if (list && list->Title == TITLEBAR_HEAD) return {list->X_Pos1, list->Y_Pos1, list->X_Pos2, list->Y_Pos2};
+    return {200, 11, 442, 27};
+}
+
+int CheckTitleBar(const TitleBar *list, TextFont *font, UWORD pen)
 {
     RastPort *rp = DisplayRastPort();
     if (!rp) {
         std::printf("CheckTitleBar:Der \374bergebene RastPort war nicht VALID\n");
-        return;
+        return TITLEBAR_KEPT;
     }
-    if (!list) return;
+    if (!list) return TITLEBAR_KEPT;
     // A title shown for another list is not on this screen.
     if (list != CTOldTitleList) CTOldTitleString = nullptr;
     CTOldTitleList = list;
 
-    UWORD x0 = 200, y0 = 11, x1 = 442, y1 = 27;
+    const Rechteck area = TitleBarArea(list);
     const TitleBar *t = list;
-    if (t->Title == TITLEBAR_HEAD) {
-        x0 = t->X_Pos1, y0 = t->Y_Pos1, x1 = t->X_Pos2, y1 = t->Y_Pos2;
-        ++t;
-    }
+    if (t->Title == TITLEBAR_HEAD) ++t;
     const ULONG pen0 = GetAPen(rp);
+    int result = TITLEBAR_KEPT;
     bool over = false;
     for (; t->Title; ++t) {
         if (!MouseInBox(t->X_Pos1, t->X_Pos2, t->Y_Pos1, t->Y_Pos2)) continue;
@@ -246,17 +250,21 @@ void CheckTitleBar(const TitleBar *list, TextFont *font, UWORD pen)
         const UBYTE oldMode = rp->DrawMode;
         SetFont(rp, font);
         SetDrMd(rp, JAM1);
-        PrintTextClipped(rp, x0, y0, x1, y1, t->Title, pen, 0, PT_FILL | PT_CENTER | PT_BASELINE | PT_VCENTER);
+        PrintTextClipped(rp, area.X0, area.Y0, area.X1, area.Y1, t->Title, pen, 0,
+                         PT_FILL | PT_CENTER | PT_BASELINE | PT_VCENTER);
         rp->Font = oldFont;
         rp->TxHeight = oldHeight;
         rp->TxBaseline = oldBaseline;
         SetDrMd(rp, oldMode);
         CTOldTitleString = t->Title;
+        result = TITLEBAR_PRINTED;
     }
     if (!over && CTOldTitleString) {
         SetAPen(rp, pen);
-        RectFill(rp, x0, y0, x1, y1);
+        RectFill(rp, area.X0, area.Y0, area.X1, area.Y1);
         CTOldTitleString = nullptr;
+        result = TITLEBAR_CLEARED;
     }
     SetAPen(rp, pen0);
+    return result;
 }

@@ -48,9 +48,18 @@ GadgetData *CheckGadgetData(ScreenRegion *region);           // the gadget under
 void DrawOnMouseGadget(RastPort *rp, ScreenRegion *region);
 void FreeAllGadgets();
 
+// What CheckTitleBar did to the title area: nothing, a title printed (in
+// place of the one shown before, if any), or the area cleared.
+constexpr int TITLEBAR_KEPT = 0, TITLEBAR_PRINTED = 1, TITLEBAR_CLEARED = 2;
+
+// The area a title list prints into, both ends included: the head entry's
+// rectangle, or (200, 11)-(442, 27) for a list without one.
+Rechteck TitleBarArea(const TitleBar *list);
+
 // Draws the title of the title entry under the mouse into the title area,
-// or clears the area when the mouse leaves every entry.
-void CheckTitleBar(const TitleBar *list, TextFont *font, UWORD pen);
+// or clears the area when the mouse leaves every entry. A screen that shows
+// other texts around the area learns from the result when to put them back.
+int CheckTitleBar(const TitleBar *list, TextFont *font, UWORD pen);
 
 // Points the gadgets' picture services (GadgetPaint) at the routines of
 // graphics by number and the screen's rectangle saving; start-up calls it once.

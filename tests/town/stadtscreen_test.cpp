@@ -15,8 +15,11 @@
 #include "common/gamefixture.h"
 #include "common/gfxfixture.h"
 #include "common/scriptinput.h"
+#include "gfx/font.h"
 #include "gfx/gfxnumber.h"
+#include "gfx/graphics.h"
 #include "gfx/palette.h"
+#include "gfx/screen.h"
 #include "gfx/sdlinit.h"
 #include "platform/files.h"
 #include "platform/memfile.h"
@@ -27,6 +30,8 @@
 #include "town/stadtscreen.h"
 #include "ui/dialogs.h"
 #include "ui/gadgets.h"
+#include "ui/input.h"
+#include "ui/screendat.h"
 
 using namespace vektest;
 
@@ -305,6 +310,110 @@ TEST_P(StadtBildschirm, NameThatCannotBeStoredClosesTheBox)
     ASSERT_EQ(n, 3u);
     EXPECT_STREQ(liste[2].TownName, "NewTown.0") << "still unnamed: asked at the next visit";
     FreeVec(liste);
+}
+
+// The band at the top shows one text at a time. The name's box and the
+// hover titles' area overlap without either covering the other: a title
+// printed over the name left the name's ends beside its area, and a title
+// cleared away took the middle of the name with it. The band is read at
+// every press of the mouse, once the screen has dealt with the pointer's move.
+constexpr LONG kBandH = 40;
+std::vector<ULONG> leeresBand;      // the band as drawn before the name
+BitMap *leeresBild = nullptr;       // the same, to draw again
+std::vector<std::vector<ULONG>> baender;
+
+std::vector<ULONG> Band()
+{
+    RastPort *rp = DisplayRastPort();
+    const ULONG maske = rp->BitMap->Tiefe == 8 ? 0xFFu : 0xFFFFFFu;  // single pixels at 32 bits carry no alpha
+    std::vector<ULONG> b;
+    for (LONG y = 0; y < kBandH; ++y)
+        for (LONG x = 0; x < 640; ++x) b.push_back(ReadPixel(rp, x, y) & maske);
+    return b;
+}
+
+// Where two bands differ, as "x,y" of the first few, for the message.
+std::string Unterschiede(const std::vector<ULONG> &a, const std::vector<ULONG> &b)
+{
+    std::string s;
+    long n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i] && n++ < 8) s += " " + std::to_string(i % 640) + "," + std::to_string(i / 640);
+    return std::to_string(n) + " pixels differ:" + s;
+}
+
+TEST_P(StadtBildschirm, BandShowsOneTextAtATime)
+{
+    // A new town: its name is asked for after the band is drawn and before it
+    // is printed, the moment to keep the band without any text.
+    PlayerInfo.AktStadtID = 7;
+    leeresBand.clear(), baender.clear();
+    StadtDialogHooks.Eingabe = [](char *buffer, const char *, const char *) -> char * {
+        leeresBand = Band();
+        leeresBild = ScreenSaveClip(0, 0, 640, kBandH);
+        std::strcpy(buffer, "Neu Hafen");
+        return buffer;
+    };
+    struct Frei {
+        ~Frei() { FreeBitMap(leeresBild), leeresBild = nullptr; }
+    } frei;
+    void (*altHook)() = GetKeyClickHook;
+    GetKeyClickHook = [] { baender.push_back(Band()); };
+    // Pointer away (null), over a gadget with a short title, away, over the
+    // one with the longest title, straight on to another one, and away.
+    const char *schritte[] = {nullptr, "HAFE", nullptr, "NAME", "RESI", nullptr};
+    const std::pair<LONG, LONG> weg = {320, 200};  // no gadget, no title
+    for (const char *code : schritte) {
+        const auto [x, y] = code ? gadgets[code] : weg;
+        PushClick(x, y);  // none of them leaves the new town
+    }
+    Click("BAUS");
+    MousePosition = {weg.first, weg.second};
+    const LONG next = StadtScreen();
+    GetKeyClickHook = altHook;
+    ASSERT_EQ(next, 43);
+    ASSERT_EQ(baender.size(), std::size(schritte) + 1);
+    ASSERT_EQ(leeresBand.size(), 640u * kBandH);
+    ASSERT_NE(leeresBild, nullptr);
+
+    // The name alone: only its box changed.
+    const std::vector<ULONG> &mitName = baender[0];
+    long imFeld = 0, ausserhalb = 0;
+    for (size_t i = 0; i < mitName.size(); ++i) {
+        const LONG x = (LONG)(i % 640), y = (LONG)(i / 640);
+        const bool feld = x >= 212 && y >= 8 && y <= 38;
+        (feld ? imFeld : ausserhalb) += mitName[i] != leeresBand[i];
+    }
+    EXPECT_GT(imFeld, 100) << "the name is printed";
+    EXPECT_EQ(ausserhalb, 0) << "nothing but the name";
+
+    // A title: as the shared routine prints it over the band without the name.
+    Stadt *t = LadeStadt("Neu_Hafen");
+    ASSERT_NE(t, nullptr);
+    const UWORD stift = StadtLevelDaten(t->Level).TitelStift;
+    FreeVec(t);
+    ScreenRegion *region = GetScreenRegion("./Data/screendat/Stadt.dat", SR_TITLEBAR);
+    ASSERT_NE(region, nullptr);
+    TextFont *font = OpenDiskFont("Fonts/KavorC1.fnt");
+    ASSERT_NE(font, nullptr);
+    auto titelBand = [&](const char *code) {
+        MousePosition = {weg.first, weg.second};
+        CheckTitleBar(region->TitleBar, font, stift);  // forgets the title shown last
+        BltBitMapRastPort(leeresBild, 0, 0, DisplayRastPort(), 0, 0, 640, kBandH, 0xC0);
+        MousePosition = {gadgets[code].first, gadgets[code].second};
+        CheckTitleBar(region->TitleBar, font, stift);
+        return Band();
+    };
+    for (size_t i = 0; i < std::size(schritte); ++i) {
+        const char *code = schritte[i];
+        SCOPED_TRACE(std::to_string(i) + ": " + (code ? code : "away"));
+        const std::vector<ULONG> erwartet = code ? titelBand(code) : mitName;
+        EXPECT_TRUE(baender[i] == erwartet) << Unterschiede(baender[i], erwartet);
+    }
+    MousePosition = {weg.first, weg.second};
+    CheckTitleBar(region->TitleBar, font, stift);
+    CloseFont(font);
+    ClearScreenRegion(region);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, StadtBildschirm, ::testing::Values(8, 32),

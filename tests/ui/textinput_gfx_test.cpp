@@ -114,15 +114,17 @@ TEST_P(DrawnInputTest, HoverTitlesAppearAndGo)
     };
     const ULONG back = Colour(kTitleBack);
     MousePosition = {210, 210};
-    CheckTitleBar(list, font_, kTitleBack);
+    EXPECT_EQ(CheckTitleBar(list, font_, kTitleBack), TITLEBAR_PRINTED);
+    EXPECT_EQ(CheckTitleBar(list, font_, kTitleBack), TITLEBAR_KEPT) << "shown already";
     // Centred: the 4-pixel text in 10..100 starts at 10 + 45 - 2; vertically (15 - 8) / 2 + 1 rows down.
     EXPECT_EQ(ReadBarcode(rp_->BitMap, 53, 14, Ink(GetParam(), 0)), "hi");
     EXPECT_EQ(At(11, 11), back);
     MousePosition = {310, 210};
-    CheckTitleBar(list, font_, kTitleBack);
+    EXPECT_EQ(CheckTitleBar(list, font_, kTitleBack), TITLEBAR_PRINTED);
     EXPECT_EQ(ReadBarcode(rp_->BitMap, 53, 14, Ink(GetParam(), 0)), "ho");
     MousePosition = {5, 5};
-    CheckTitleBar(list, font_, kTitleBack);
+    EXPECT_EQ(CheckTitleBar(list, font_, kTitleBack), TITLEBAR_CLEARED);
+    EXPECT_EQ(CheckTitleBar(list, font_, kTitleBack), TITLEBAR_KEPT) << "nothing shown";
     EXPECT_EQ(At(55, 16), back);
     EXPECT_EQ(At(100, 25), back);
     EXPECT_EQ(At(9, 10), Colour(kDark));
