@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "common/sdlharness.h"
 #include "common/shareddemo.h"
 #include "common/testutil.h"
 #include "formats.h"
 #include "gfx/font.h"
+#include "gfx/gfxnumber.h"
 #include "kit.h"
 #include "platform/catalog.h"
 #include "platform/datakit.h"
@@ -216,5 +218,31 @@ TEST(DemoLabels, NoGadgetUnderThePictureAtTheLowerLeft)
             EXPECT_FALSE(Overlap(RectAt(g, 8), picture))
                 << std::string{(char)(code >> 24), (char)(code >> 16), (char)(code >> 8), (char)code};
         }
+    }
+}
+
+// The town's masked foreground lies over the band where the screen prints the
+// town's name and the hover titles (from (183, 0)): nothing of it may show
+// there, or a player reads pieces of its text beside those of the screen.
+TEST(DemoLabels, TheTownsForegroundLeavesTheNameBandClear)
+{
+    vektest::ScratchDir dir;
+    CopyDemoGameFiles(dir.path());
+    vektest::SdlScreen screen(8, 640, 480);
+    ASSERT_TRUE(screen.Ok());
+    BitMap *view = screen.ViewBitMap();
+    for (const PicRange &r : PictureRanges) {
+        if (r.role != PicRole::TownPart || std::string(r.name) != "Vordergrund") continue;
+        SCOPED_TRACE(r.first);
+        vektest::StdoutCapture quiet;
+        ASSERT_EQ(OpenKavorGfx("./Data/Path", r.first), 1);
+        vektest::FillBitMap(view, 0);
+        BlitObjektMask(nullptr, r.first, 0, 183, 0, 0, 0);
+        CloseKavorGfx(r.first);
+        quiet.Take();
+        long shown = 0;
+        for (LONG y = 0; y <= 40; ++y)
+            for (ULONG v : vektest::RowOf(view, 183, y, 640 - 183)) shown += v != 0;
+        EXPECT_EQ(shown, 0);
     }
 }

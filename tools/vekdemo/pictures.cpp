@@ -387,11 +387,15 @@ Canvas DrawTownPart(const PicturePlan &p)
         for (int x = 0; x < p.w; x += 80) c.FillRect(x, 0, 1, p.h, RampPen(RampEarth, 3));
         for (int y = 0; y < p.h; y += 60) c.FillRect(0, y, p.w, 1, RampPen(RampEarth, 3));
     } else {
-        // The foreground is masked: only the hedge at its bottom is opaque.
+        // The foreground is masked: only the hedge at its bottom is opaque,
+        // and its name stands on the hedge. Above it the town's name and the
+        // hover titles show through, in a band the screen keeps for them.
         for (int x = 0; x < p.w; ++x) {
             const int top = p.h - 24 - (int)((x * 7 + (x / 13) * 5) % 11);
             c.FillRect(x, top, 1, p.h - top, RampPen(RampForest, 6 + (x % 5)));
         }
+        DrawText(c, 8, p.h - 2 - GLYPH_ROWS * 2, name, 2, pen::White);
+        return c;
     }
     DrawText(c, 8, 8, name, 2, pen::White);
     return c;
