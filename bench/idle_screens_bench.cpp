@@ -133,7 +133,8 @@ BENCHMARK(BM_UpdateTwoRects)->ArgsProduct({{8, 32}, {0, 1}})->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
-    setenv("SDL_VIDEODRIVER", getenv("DISPLAY") ? "x11" : "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The tests' display harness linked in chooses SDL's dummy drivers before
+    // this runs, unless SDL_VIDEODRIVER names another: tools/idle-cpu.sh
+    // names x11 to measure on its Xvfb.
     return RunBenchmarksQuietly(argc, argv);
 }

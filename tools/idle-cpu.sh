@@ -1,8 +1,10 @@
 #!/bin/bash
 # What the screens cost while the player leaves them alone: runs the idle
 # screens benchmark (bench/idle_screens_bench.cpp, built in BUILD, default
-# ./build) on a private Xvfb at 640x480x8 for the 8-bit runs and at
-# 1024x768x24 for the 32-bit runs, each screen for ten seconds after two to
+# ./build) through SDL's x11 driver on a private Xvfb, at 640x480 for the
+# 8-bit runs and at 1024x768 for the 32-bit runs (both 24 bits deep: the x11
+# driver opens no 8-bit server, and shows an 8-bit mode on a deeper one),
+# each screen for ten seconds after two to
 # settle, and prints one table: per screen and depth the share of one core of
 # the program's own threads, of the whole process (with the display library's
 # renderer threads) and the display updates per second against the frames per
@@ -49,7 +51,9 @@ stop_server() {
     server=
 }
 
-for run in "8 640x480x8" "32 1024x768x24"; do
+# The benchmark's test harness would choose the dummy driver otherwise.
+export SDL_VIDEODRIVER=x11
+for run in "8 640x480x24" "32 1024x768x24"; do
     set -- $run
     depth=$1 screen=$2
     start_server "$screen"
