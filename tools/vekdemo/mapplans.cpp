@@ -207,8 +207,9 @@ void PlaceMapScreen(LayoutPlan &p)
     }
     // Records the screen does not read lie beyond the display; the labels
     // stay where the labels' table puts them.
-    for (int kind = 0; kind < KIND_COUNT; ++kind)
-        for (size_t i = 0; i < p.kinds[kind].size() && kind != KIND_LOCALETEXTBOX; ++i) {
+    for (int kind = 0; kind < KIND_COUNT; ++kind) {
+        if (kind == KIND_LOCALETEXTBOX) continue;
+        for (size_t i = 0; i < p.kinds[kind].size(); ++i) {
             RecordPlan &r = p.kinds[kind][i];
             const std::vector<Box> *eigene = kind == KIND_RECHTECK          ? &k.rects
                                              : kind == KIND_STRINGINPUTINFO ? &k.inputInfos
@@ -220,6 +221,7 @@ void PlaceMapScreen(LayoutPlan &p)
                 r.box = Um(kJenseits, 0, 12 * (int)i);
             }
         }
+    }
     for (TitlePlan &t : p.titles)
         if (t.title) t.box = kJenseits;
 }
