@@ -104,6 +104,7 @@ std::string Show(const Rect &r)
     return "(" + std::to_string(r.x0) + "," + std::to_string(r.y0) + ")-(" + std::to_string(r.x1) + "," +
            std::to_string(r.y1) + ")";
 }
+std::string Code(uint32_t code) { return {(char)(code >> 24), (char)(code >> 16), (char)(code >> 8), (char)code}; }
 Rect RectAt(const Bytes &r, size_t at)
 {
     return {formats::BE16(r, at), formats::BE16(r, at + 2), formats::BE16(r, at + 4), formats::BE16(r, at + 6)};
@@ -172,7 +173,7 @@ TEST(DemoLabels, EveryLabelNamesWhatStandsBesideIt)
             if ((l.flags & LAYOUT_FULL_AREA_LAST) && i + 1 == g.size()) continue;
             if (!Overlap(r, area)) continue;
             const uint32_t code = formats::BE32(g[i], 16);
-            gadgets.push_back({std::string{(char)(code >> 24), (char)(code >> 16), (char)(code >> 8), (char)code}, r});
+            gadgets.push_back({Code(code), r});
         }
 
         std::vector<Rect> seen;
@@ -216,7 +217,7 @@ TEST(DemoLabels, NoGadgetUnderThePictureAtTheLowerLeft)
         for (const Bytes &g : f.records.at(KIND_GADGET)) {
             const uint32_t code = formats::BE32(g, 16);
             EXPECT_FALSE(Overlap(RectAt(g, 8), picture))
-                << std::string{(char)(code >> 24), (char)(code >> 16), (char)(code >> 8), (char)code};
+                << Code(code);
         }
     }
 }

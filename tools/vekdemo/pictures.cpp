@@ -242,6 +242,11 @@ bool UnderAMap(uint16_t picture)
     return false;
 }
 
+// Where screens and dialogs show their name: its top left and scale (a
+// screen's name has a shadow one point down and right).
+constexpr int SCREEN_TITLE_X = 12, SCREEN_TITLE_Y = 6, SCREEN_TITLE_SCALE = 3;
+constexpr int DIALOG_TITLE_X = 8, DIALOG_TITLE_Y = 8;
+
 Canvas DrawScreen(const PicturePlan &p, Ramp ramp)
 {
     Canvas c(p.w, p.h);
@@ -253,8 +258,8 @@ Canvas DrawScreen(const PicturePlan &p, Ramp ramp)
     // The town screens print the town's name over the strip in a dark pen.
     const bool town = p.n == 39 || (p.n >= 745 && p.n <= 747);
     c.FillRect(0, 0, p.w, 40, RampPen(ramp, town ? 12 : 1));
-    DrawText(c, 13, 7, p.label, 3, pen::Shadow);
-    DrawText(c, 12, 6, p.label, 3, pen::White);
+    DrawText(c, SCREEN_TITLE_X + 1, SCREEN_TITLE_Y + 1, p.label, SCREEN_TITLE_SCALE, pen::Shadow);
+    DrawText(c, SCREEN_TITLE_X, SCREEN_TITLE_Y, p.label, SCREEN_TITLE_SCALE, pen::White);
     const std::string number = "Bild " + std::to_string(p.n);
     DrawText(c, p.w - TextWidth(number, 1) - 8, 14, number, 1, pen::Gold);
     OutlineLayouts(c, p.n);
@@ -291,7 +296,7 @@ Canvas DrawDialog(const PicturePlan &p)
     Canvas c(p.w, p.h);
     c.Bevel(0, 0, p.w, p.h, false);
     c.FillRect(4, 26, p.w - 8, p.h - 30, pen::Paper);
-    DrawText(c, 8, 8, p.label, 1, pen::White);
+    DrawText(c, DIALOG_TITLE_X, DIALOG_TITLE_Y, p.label, 1, pen::White);
     OutlineLayouts(c, p.n);
     if (p.n == TEXTBOX_PICTURE)
         DrawCloseButton(c, TEXTBOX_CLOSE_X, TEXTBOX_CLOSE_Y, TEXTBOX_CLOSE_W, TEXTBOX_CLOSE_H);
@@ -593,12 +598,12 @@ bool PictureTitleBox(uint16_t n, Box *out)
 {
     const PicturePlan p = PlanPicture(n);
     if (p.role == PicRole::Screen && !UnderAMap(n)) {
-        // The name and its shadow one point down and right, as DrawScreen puts them.
-        *out = {12, 6, 12 + TextWidth(p.label, 3) + 1, 6 + GLYPH_ROWS * 3 + 1};
+        *out = {SCREEN_TITLE_X, SCREEN_TITLE_Y, SCREEN_TITLE_X + TextWidth(p.label, SCREEN_TITLE_SCALE) + 1,
+                SCREEN_TITLE_Y + GLYPH_ROWS * SCREEN_TITLE_SCALE + 1};
         return true;
     }
     if (p.role == PicRole::Dialog) {
-        *out = {8, 8, 8 + TextWidth(p.label, 1), 8 + GLYPH_ROWS};
+        *out = {DIALOG_TITLE_X, DIALOG_TITLE_Y, DIALOG_TITLE_X + TextWidth(p.label, 1), DIALOG_TITLE_Y + GLYPH_ROWS};
         return true;
     }
     return false;
