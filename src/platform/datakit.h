@@ -691,8 +691,9 @@ inline constexpr LayoutLabel LayoutLabels[] = {
     {"Bau.dat", 5, 64, 374, 168, 386, 1283},   // wood
     {"Bau.dat", 6, 64, 389, 168, 401, 1575},   // stone
     {"Bau.dat", 7, 387, 344, 531, 362, 58},    // building site
-    // The diplomat's pages: the page's name under the picture's title.
-    {"Diplomatie1.dat", 0, 8, 44, 632, 58, 373},   // trade contracts
+    // The diplomat's pages: the page's name under the picture's title; on the
+    // trade page right of the title it prints over its player list.
+    {"Diplomatie1.dat", 0, 284, 44, 632, 58, 373},  // trade contracts
     {"Diplomatie2.dat", 0, 8, 44, 632, 58, 374},   // other contracts
     {"Diplomatie3.dat", 0, 8, 44, 632, 58, 375},   // cancel contracts
     {"Diplomatie5.dat", 0, 8, 44, 632, 58, 376},   // personal messages
@@ -764,11 +765,11 @@ inline constexpr LayoutLabel LayoutLabels[] = {
     {"Statistik.dat", 1, 40, 42, 290, 64, 524},    // select categories
     {"Statistik.dat", 2, 40, 424, 600, 448, 525},  // categories info
     // The tax requesters: each one's name in the large font under the
-    // dialog's own heading.
+    // dialog's own heading; the land tax's there would lie on its scale.
     {"SteuernReq1.dat", 0, 176, 204, 464, 226, 455},  // level of justice
     {"SteuernReq2.dat", 0, 176, 204, 464, 226, 456},  // customs
     {"SteuernReq3.dat", 0, 176, 157, 464, 178, 457},  // tax on resources
-    {"SteuernReq4.dat", 0, 176, 204, 464, 226, 454},  // land tax
+    {"SteuernReq4.dat", 0, 330, 240, 464, 262, 454},  // land tax, beside its yield
     {"SteuernReq5.dat", 0, 176, 204, 464, 226, 458},  // tithe
     // The letters, which print their own texts: the list's heading.
     {"TaverneOffchatReq.dat", 0, 76, 70, 572, 92, 96},  // received email

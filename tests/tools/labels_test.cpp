@@ -22,6 +22,7 @@
 #include "kit.h"
 #include "platform/catalog.h"
 #include "platform/datakit.h"
+#include "ui/gadgets.h"
 
 using namespace datakit;
 using vektest::Bytes;
@@ -64,6 +65,21 @@ const LabelledScreen kScreens[] = {
     {"SteuernReq4.dat", 1, {"Taxes"}},
     {"SteuernReq5.dat", 1, {"Taxes"}},
     {"TaverneOffchatReq.dat", 1, {"Letters"}},
+};
+
+// What a screen draws by itself where no record of its description says so:
+// a label there is painted over or covers it.
+struct DrawnArea {
+    const char *file;
+    int x0, y0, x1, y1;  // edges included
+    const char *what;
+};
+const DrawnArea kDrawnByTheScreen[] = {
+    // The land tax requester puts its scale strip back under the moved pointer.
+    {"SteuernReq4.dat", 196, 214, 452, 234, "the land tax's scale"},
+    // The trade page prints its title in the large font over the player list,
+    // its baseline 14 rows above the list.
+    {"Diplomatie1.dat", 8, 40, 280, 76, "the trade page's title"},
 };
 
 // The catalog group of every text ID: the "# ---- <group> ---" heading above it
@@ -195,6 +211,10 @@ TEST(DemoLabels, EveryLabelNamesWhatStandsBesideIt)
             EXPECT_TRUE(box.x0 >= area.x0 && box.y0 >= area.y0 && box.x1 <= area.x1 && box.y1 <= area.y1)
                 << "outside the game area";
             for (const Rect &r : title) EXPECT_FALSE(Overlap(box, r)) << "over the title " << Show(r);
+            for (const DrawnArea &d : kDrawnByTheScreen) {
+                if (file != d.file) continue;
+                EXPECT_FALSE(Overlap(box, {d.x0, d.y0, d.x1, d.y1})) << "over " << d.what;
+            }
             for (const auto &[code, r] : gadgets) EXPECT_FALSE(Overlap(box, r)) << "over gadget " << code;
             for (const Rect &r : seen) EXPECT_FALSE(Overlap(box, r)) << "over the label at " << Show(r);
             seen.push_back(box);
@@ -246,4 +266,29 @@ TEST(DemoLabels, TheTownsForegroundLeavesTheNameBandClear)
             for (ULONG v : vektest::RowOf(view, 183, y, 640 - 183)) shown += v != 0;
         EXPECT_EQ(shown, 0);
     }
+}
+
+// The hover titles print into a band of the top strip, the screen's own or
+// the one every other screen shares, and fill it: a picture's name reaching
+// into that band loses its end the first time a hover title shows.
+TEST(DemoLabels, EveryScreensNameEndsLeftOfItsHoverTitles)
+{
+    const std::string dir = SharedDemoSet();
+    const Rechteck shared = TitleBarArea(nullptr);
+    size_t checked = 0;
+    for (const vekdemo::LayoutPlan &p : vekdemo::GetPlans().layouts) {
+        const ScreenLayout &l = *p.layout;
+        vekdemo::Box t;
+        if (!l.picture || !vekdemo::PictureTitleBox(l.picture, &t)) continue;
+        SCOPED_TRACE(l.file);
+        formats::ScreenFile f;
+        ASSERT_EQ(formats::ReadScreenFile(ReadBytes(dir + "/Data/screendat/" + l.file), f), "");
+        const std::vector<Bytes> none, &titles = f.records.count(KIND_TITLEBAR) ? f.records[KIND_TITLEBAR] : none;
+        Rect band{shared.X0, shared.Y0, shared.X1, shared.Y1};
+        if (!titles.empty() && formats::BE32(titles[0], 8) == 0xFFFFFFFF) band = RectAt(titles[0], 0);
+        const Rect name{l.originX + t.x0, l.originY + t.y0, l.originX + t.x1 - 1, l.originY + t.y1 - 1};
+        EXPECT_FALSE(Overlap(name, band)) << "the name " << Show(name) << " reaches the band " << Show(band);
+        ++checked;
+    }
+    EXPECT_GT(checked, 50u);
 }

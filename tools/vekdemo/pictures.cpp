@@ -246,6 +246,21 @@ bool UnderAMap(uint16_t picture)
 // screen's name has a shadow one point down and right).
 constexpr int SCREEN_TITLE_X = 12, SCREEN_TITLE_Y = 6, SCREEN_TITLE_SCALE = 3;
 constexpr int DIALOG_TITLE_X = 8, DIALOG_TITLE_Y = 8;
+// The screens print their hover titles into a band from x 200 of the top
+// strip: a screen's name ends left of it, in the largest scale that allows
+// (smaller names stand in the middle of the rows a full-size one takes), so
+// that no hover title covers the end of the name.
+constexpr int HOVER_BAND_X = 200;
+
+struct ScreenTitle {
+    int x, y, scale;
+};
+ScreenTitle ScreenTitleOf(const std::string &label)
+{
+    int scale = SCREEN_TITLE_SCALE;
+    while (scale > 1 && SCREEN_TITLE_X + TextWidth(label, scale) + 1 >= HOVER_BAND_X) --scale;
+    return {SCREEN_TITLE_X, SCREEN_TITLE_Y + (SCREEN_TITLE_SCALE - scale) * GLYPH_ROWS / 2, scale};
+}
 
 Canvas DrawScreen(const PicturePlan &p, Ramp ramp)
 {
@@ -258,8 +273,9 @@ Canvas DrawScreen(const PicturePlan &p, Ramp ramp)
     // The town screens print the town's name over the strip in a dark pen.
     const bool town = p.n == 39 || (p.n >= 745 && p.n <= 747);
     c.FillRect(0, 0, p.w, 40, RampPen(ramp, town ? 12 : 1));
-    DrawText(c, SCREEN_TITLE_X + 1, SCREEN_TITLE_Y + 1, p.label, SCREEN_TITLE_SCALE, pen::Shadow);
-    DrawText(c, SCREEN_TITLE_X, SCREEN_TITLE_Y, p.label, SCREEN_TITLE_SCALE, pen::White);
+    const ScreenTitle t = ScreenTitleOf(p.label);
+    DrawText(c, t.x + 1, t.y + 1, p.label, t.scale, pen::Shadow);
+    DrawText(c, t.x, t.y, p.label, t.scale, pen::White);
     const std::string number = "Bild " + std::to_string(p.n);
     DrawText(c, p.w - TextWidth(number, 1) - 8, 14, number, 1, pen::Gold);
     OutlineLayouts(c, p.n);
@@ -598,8 +614,8 @@ bool PictureTitleBox(uint16_t n, Box *out)
 {
     const PicturePlan p = PlanPicture(n);
     if (p.role == PicRole::Screen && !UnderAMap(n)) {
-        *out = {SCREEN_TITLE_X, SCREEN_TITLE_Y, SCREEN_TITLE_X + TextWidth(p.label, SCREEN_TITLE_SCALE) + 1,
-                SCREEN_TITLE_Y + GLYPH_ROWS * SCREEN_TITLE_SCALE + 1};
+        const ScreenTitle t = ScreenTitleOf(p.label);
+        *out = {t.x, t.y, t.x + TextWidth(p.label, t.scale) + 1, t.y + GLYPH_ROWS * t.scale + 1};
         return true;
     }
     if (p.role == PicRole::Dialog) {
