@@ -62,6 +62,9 @@ constexpr UWORD kWareX = 464, kWareY = 75, kWareW = 160, kWareH = 120;
 constexpr UWORD kWarenListeX = 311, kWarenListeY = 77, kWarenListeW = 115, kWarenListeH = 311;
 constexpr UWORD kWarenSliderX = 436, kWarenSliderY = 108, kWarenSliderW = 16, kWarenSliderH = 250;
 constexpr UWORD kListBack = 6, kListText = 7, kBriefBack = 215, kBriefText = 1, kDokText = 118;
+// Values centred in their boxes: the baseline is added to the centred top
+// row, so the whole text lies inside the box its fill clears.
+constexpr UWORD kInDerBox = PT_CENTER | PT_BASELINE | PT_VCENTER;
 
 constexpr ULONG Id(const char (&s)[5]) { return MakeGadgetID(s); }
 
@@ -288,7 +291,7 @@ void DruckeWert(LokalDataDiplomatieScreen *d, ULONG gadget, LONG value)
     SetFont(rp, d->VekFont4Ptr);
     SetAPen(rp, kListBack);
     RectFill(rp, g->X0 + 1, g->Y0 + 1, g->X1 - 1, g->Y1 - 1);
-    PrintText(rp, g->X0, g->Y0, g->X1, g->Y1, text, kListBack, kListText, PT_CENTER | PT_VCENTER);
+    PrintText(rp, g->X0, g->Y0, g->X1, g->Y1, text, kListBack, kListText, kInDerBox);
 }
 
 void PrintDauer(LokalDataDiplomatieScreen *d, LONG value)
@@ -317,7 +320,7 @@ void DruckeStatus(LokalDataDiplomatieScreen *d, unsigned long long wert)
         const DisplayStatusBox &s = d->ScreenRegion->DisplayStatusBox[0];
         SetAPen(rp, s.BGPen);
         RectFill(rp, s.X0, s.Y0, s.X1, s.Y1);
-        PrintText(rp, s.X0, s.Y0, s.X1, s.Y1, text, s.BGPen, s.FGPen, PT_CENTER | PT_VCENTER);
+        PrintText(rp, s.X0, s.Y0, s.X1, s.Y1, text, s.BGPen, s.FGPen, kInDerBox);
     }
 }
 
@@ -730,7 +733,8 @@ void BriefKopfUndText(LokalDataDiplomatieScreen *d, const char *kopf, const char
         d->DokReqPtr = nullptr;
         return;
     }
-    PrintText(rp, box->X0, box->Y0, box->X1, (UWORD)(box->Y0 + kopfH - 1), kopf, kBriefBack, kBriefText, PT_VCENTER);
+    PrintText(rp, box->X0, box->Y0, box->X1, (UWORD)(box->Y0 + kopfH - 1), kopf, kBriefBack, kBriefText,
+              PT_VCENTER | PT_BASELINE);
     if (!d->DokListBuffer) d->DokListBuffer = (char *)AllocVec(VERTRAG_DOKUMENT, MEMF_CLEAR);
     if (!d->DokListBuffer) return;
     std::snprintf(d->DokListBuffer, VERTRAG_DOKUMENT, "%s", text[0] ? text : " ");

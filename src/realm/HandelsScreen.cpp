@@ -75,20 +75,22 @@ struct Schirm {
 
 RastPort *Rp() { return DisplayRastPort(); }
 
-void Feld(Schirm *s, const Box &b, const char *text, TextFont *font = nullptr, UWORD flags = PT_VCENTER)
+// A field filled and its text centred in its rows: the baseline is added to
+// the centred top row, so the whole text lies inside the fill.
+void Feld(Schirm *s, const Box &b, const char *text, TextFont *font = nullptr, UWORD flags = 0)
 {
     RastPort *rp = Rp();
     SetFont(rp, font ? font : s->Font11);
     SetAPen(rp, kBack);
     RectFill(rp, b.x0, b.y0, b.x1, b.y1);
-    PrintText(rp, b.x0, b.y0, b.x1, b.y1, text, kBack, kText, flags);
+    PrintText(rp, b.x0, b.y0, b.x1, b.y1, text, kBack, kText, flags | PT_VCENTER | PT_BASELINE);
 }
 
 void Zahl(Schirm *s, const Box &b, uint64_t v)
 {
     char t[24];
     std::snprintf(t, sizeof t, "%" PRIu64, v);
-    Feld(s, b, t, nullptr, PT_CENTER | PT_VCENTER);
+    Feld(s, b, t, nullptr, PT_CENTER);
 }
 
 void ZeigeGold(Schirm *s)

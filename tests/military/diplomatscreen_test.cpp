@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -388,6 +389,99 @@ TEST_P(DiplomatScreenTest, EachPageNamesItselfInsideItsLabel)
         EXPECT_GE(schrift, 5u) << "the name stands in the box";
     }
     CloseFont(font);
+}
+
+std::vector<std::vector<std::vector<ULONG>>> gAnzeigen;
+void AnzeigeKopieren()
+{
+    if (MousePosition.X > 2 || MousePosition.Y > 2) return;
+    std::vector<std::vector<ULONG>> rows;
+    for (LONG y = 0; y < 480; ++y) rows.push_back(RowOf(DisplayRastPort()->BitMap, 0, y, 640));
+    gAnzeigen.push_back(rows);
+}
+
+// Pixels that differ between two displays in the 10 rows and columns around
+// box b (its edges belong to the box).
+long AndersUm(const std::vector<std::vector<ULONG>> &a, const std::vector<std::vector<ULONG>> &b, const Rechteck &r)
+{
+    long anders = 0;
+    for (LONG y = std::max(0, r.Y0 - 10); y <= std::min(479, r.Y1 + 10); ++y)
+        for (LONG x = std::max(0, r.X0 - 10); x <= std::min(639, r.X1 + 10); ++x)
+            if (x < r.X0 || x > r.X1 || y < r.Y0 || y > r.Y1) anders += a[(size_t)y][(size_t)x] != b[(size_t)y][(size_t)x];
+    return anders;
+}
+std::string Zeige(const Rechteck &r)
+{
+    return "pixels changed around the box " + std::to_string(r.X0) + "," + std::to_string(r.Y0) + " - " +
+           std::to_string(r.X1) + "," + std::to_string(r.Y1);
+}
+
+// The terms and the stock are printed inside the boxes their fill clears, so
+// that a new value wipes the old one whole: around each box the display stays
+// as the page first drew it (the digits stood above the boxes, and every
+// step left the tops of the earlier ones there).
+TEST_P(DiplomatScreenTest, TermsAndStockStayInsideTheirBoxes)
+{
+    Marktplatz(true);
+    Klick("DiplomatieMain.dat", "CH01");
+    KlickZeile("Diplomatie1.dat", 0, 2);                 // Nachbar
+    KlickZeile("Diplomatie1.dat", 0, 0, 311 + 4, 77);    // corn
+    PushClick(1, 1);
+    for (int i = 0; i < 3; ++i) Klick("Diplomatie1.dat", "BR01");
+    for (int i = 0; i < 9; ++i) Klick("Diplomatie1.dat", "BR02");
+    for (int i = 0; i < 5; ++i) Klick("Diplomatie1.dat", "BR03");
+    KlickZeile("Diplomatie1.dat", 0, 1, 311 + 4, 77);  // wood: another stock
+    PushClick(1, 1);
+    PushEscape();
+    PushEscape();
+    gAnzeigen.clear();
+    GetKeyClickHook = AnzeigeKopieren;
+    StdoutCapture out;
+    EXPECT_EQ(DiplomatScreen(), 2);
+    out.Take();
+    GetKeyClickHook = nullptr;
+    ASSERT_EQ(gAnzeigen.size(), 2u);
+
+    ScreenRegion *r = GetScreenRegion("./Data/screendat/Diplomatie1.dat", SR_GADGETDATA | SR_DISPLAYSTATUSBOX);
+    ASSERT_NE(r, nullptr);
+    std::vector<Rechteck> boxen;
+    for (ULONG i = 0; i < r->CountGadgetData; ++i) {
+        const GadgetData &g = r->GadgetData[i];
+        if (g.ReturnID == MakeGadgetID("ST20") || g.ReturnID == MakeGadgetID("ST21") ||
+            g.ReturnID == MakeGadgetID("ST22"))
+            boxen.push_back({(UWORD)g.X0, (UWORD)g.Y0, (UWORD)g.X1, (UWORD)g.Y1});
+    }
+    const DisplayStatusBox &s = r->DisplayStatusBox[0];
+    boxen.push_back({s.X0, s.Y0, s.X1, s.Y1});
+    ClearScreenRegion(r);
+    ASSERT_EQ(boxen.size(), 4u);
+    for (const Rechteck &b : boxen) EXPECT_EQ(AndersUm(gAnzeigen[0], gAnzeigen[1], b), 0) << Zeige(b);
+}
+
+// The same for the header line the letters page prints over a letter: the
+// next letter's header leaves nothing of the last one above the box.
+TEST_P(DiplomatScreenTest, LetterHeadersStayInsideTheirBox)
+{
+    Klick("DiplomatieMain.dat", "CH04");
+    Klick("Diplomatie5.dat", "CH40");  // the newest letter to the player
+    PushClick(1, 1);
+    Klick("Diplomatie5.dat", "RE40");
+    PushClick(1, 1);
+    PushEscape();
+    PushEscape();
+    gAnzeigen.clear();
+    GetKeyClickHook = AnzeigeKopieren;
+    StdoutCapture out;
+    EXPECT_EQ(DiplomatScreen(), 2);
+    out.Take();
+    GetKeyClickHook = nullptr;
+    ASSERT_EQ(gAnzeigen.size(), 2u);
+    ScreenRegion *r = GetScreenRegion("./Data/screendat/Diplomatie5.dat", SR_RECHTECK);
+    ASSERT_NE(r, nullptr);
+    const Rechteck b = r->Rechteck[0];
+    ClearScreenRegion(r);
+    EXPECT_NE(gAnzeigen[0][(size_t)b.Y0 + 7], gAnzeigen[1][(size_t)b.Y0 + 7]) << "another header";
+    EXPECT_EQ(AndersUm(gAnzeigen[0], gAnzeigen[1], {b.X0, b.Y0, b.X1, b.Y1}), 0) << Zeige(b);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DiplomatScreenTest, ::testing::Values(8, 32));
