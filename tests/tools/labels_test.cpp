@@ -292,3 +292,29 @@ TEST(DemoLabels, EveryScreensNameEndsLeftOfItsHoverTitles)
     }
     EXPECT_GT(checked, 50u);
 }
+
+// The title screen prints its labels in the large font into the boxes of its
+// first six gadgets (the fourth and fifth name other things without a realm):
+// each must fit its box, or it stands over the gadget's edges.
+TEST(DemoLabels, TheTitleScreensLabelsFitTheirGadgets)
+{
+    const std::string dir = SharedDemoSet();
+    const std::vector<std::vector<uint32_t>> texts = {{1454}, {1455}, {1456}, {1457, 1543}, {1458, 1544}, {26}};
+    formats::ScreenFile f;
+    ASSERT_EQ(formats::ReadScreenFile(ReadBytes(dir + "/Data/screendat/Titel.dat"), f), "");
+    const std::vector<Bytes> &g = f.records.at(KIND_GADGET);
+    ASSERT_GE(g.size(), texts.size());
+    Fonts fonts(dir);
+    ASSERT_TRUE(fonts.Ok());
+    RastPort rp{};
+    rp.Font = fonts.Get(true);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const Rect box = RectAt(g[i], 8);
+        for (uint32_t id : texts[i]) {
+            const std::string text = GetStringFromID(id);
+            SCOPED_TRACE(Code(formats::BE32(g[i], 16)) + " \"" + text + "\" at " + Show(box));
+            EXPECT_LE(TextLength(&rp, text.c_str(), (ULONG)text.size()), box.x1 - box.x0 + 1) << "too wide";
+            EXPECT_LE(rp.Font->tf_YSize, box.y1 - box.y0 + 1) << "too low";
+        }
+    }
+}

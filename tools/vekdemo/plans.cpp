@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "kit.h"
 
@@ -16,6 +17,7 @@ namespace {
 using namespace datakit;
 
 constexpr int FACE_W = 56, FACE_H = 18;    // every labelled face
+constexpr int WIDE_FACE_W = 152, WIDE_FACE_H = 24;  // one under a label the screen prints
 constexpr int ARROW = 16;                  // the arrow faces 123-126
 constexpr int MARGIN = 8;
 
@@ -138,9 +140,11 @@ LayoutPlan PlanOne(size_t index, const ScreenLayout &l)
     const int heading = p.area.h() >= 400 ? 36 : 22;  // the picture's name stays clear
     const Box inner{p.area.x0 + MARGIN, p.area.y0 + MARGIN + heading, p.area.x1 - MARGIN, p.area.y1 - MARGIN};
     // Buttons fill rows from the bottom up.
-    int faceW = FACE_W, faceH = FACE_H;
     const bool wide = (l.flags & LAYOUT_WIDE_LABELS) && !buttons.empty();
-    // A wide label takes up to 16 characters of the label font (about 150 points).
+    // A wide label takes up to 16 characters of the large font (about 150
+    // points): its face is that wide and as high as the font, so that the
+    // label the screen prints into the gadget's box stays inside it.
+    const int faceW = wide ? WIDE_FACE_W : FACE_W, faceH = wide ? WIDE_FACE_H : FACE_H;
     int bandX0 = inner.x0;
     for (const ButtonBandStart &s : ButtonBandStarts)
         if (std::string(s.file) == l.file) bandX0 = std::max(bandX0, (int)s.x0);
@@ -439,12 +443,20 @@ Plans BuildPlans()
     std::vector<uint16_t> pool;
     for (uint16_t n = 1; n <= PICTURE_COUNT; ++n)
         if (PictureRole(n) == PicRole::Face) pool.push_back(n);
-    std::set<std::string> labels;
+    // A face is made for each label; where a screen prints wide labels into
+    // its gadgets they share one wide face without a text of its own, which
+    // would stand under the printed label.
+    using Face = std::tuple<std::string, int, int>;
+    auto faceFor = [](const LayoutPlan &p, const GadgetPlan &g) {
+        if (p.layout->flags & LAYOUT_WIDE_LABELS) return Face{"", WIDE_FACE_W, WIDE_FACE_H};
+        return Face{g.label, FACE_W, FACE_H};
+    };
+    std::set<Face> labels;
     for (const LayoutPlan &p : plans.layouts)
         for (const GadgetPlan &g : p.gadgets)
-            if (!g.hidden && g.up == 0) labels.insert(g.label);
+            if (!g.hidden && g.up == 0) labels.insert(faceFor(p, g));
     using Pair = std::pair<uint16_t, uint16_t>;
-    std::map<std::string, Pair> faceOf;
+    std::map<Face, Pair> faceOf;
     size_t next = 0;
     auto take = [&](const std::string &label, int w, int h) {
         if (next + 2 > pool.size()) {
@@ -457,11 +469,11 @@ Plans BuildPlans()
         return Pair{pool[next - 2], pool[next - 1]};
     };
     const Pair areaFace = take("", FACE_W, FACE_H);
-    for (const std::string &label : labels) faceOf[label] = take(label, FACE_W, FACE_H);
+    for (const Face &f : labels) faceOf[f] = take(std::get<0>(f), std::get<1>(f), std::get<2>(f));
     for (LayoutPlan &p : plans.layouts)
         for (GadgetPlan &g : p.gadgets) {
             if (g.up != 0) continue;
-            const Pair f = g.hidden ? areaFace : faceOf[g.label];
+            const Pair f = g.hidden ? areaFace : faceOf[faceFor(p, g)];
             g.up = f.first;
             g.down = f.second;
         }
