@@ -698,13 +698,14 @@ inline constexpr LayoutLabel LayoutLabels[] = {
     {"Diplomatie3.dat", 0, 8, 44, 632, 58, 375},   // cancel contracts
     {"Diplomatie5.dat", 0, 8, 44, 632, 58, 376},   // personal messages
     // Research requester: its heading, where the screen prints the same word.
-    {"ForschungReq.dat", 0, 80, 66, 560, 88, 325},  // research
+    {"ForschungReq.dat", 0, 80, 66, 560, 90, 325},  // research
     // Gods: the name field's label.
     {"Goetter.dat", 0, 40, 252, 300, 266, 1407},  // Name of the god
-    // Harbour dialogs, which print their own texts: the shipyard list's
-    // heading; the repair dialog's title beside the picture's name.
-    {"HafenSchiffeReq.dat", 0, 80, 70, 296, 92, 1018},       // shipyard
-    {"HafenSchiffsRepReq.dat", 0, 200, 108, 300, 129, 1307},  // repair
+    // Harbour dialogs, which print their own texts: over the list the ships
+    // dialog heads "shipyard", in the band of its headings under its title;
+    // over the repair dialog's list of the ships at anchor, under its title.
+    {"HafenSchiffeReq.dat", 0, 80, 75, 296, 91, 1018},        // shipyard
+    {"HafenSchiffsRepReq.dat", 0, 136, 114, 300, 128, 1284},  // ships at anchor
     // The map at 8 bits: the side panel's heading over the marked hex's
     // position and the info box, in the large font. Above 8 bits the screen
     // prints no label; the one the screen asks for stands beside the X value.
@@ -821,7 +822,7 @@ inline constexpr LayoutBox LayoutBoxes[] = {
     // Research requester: the whole box, heading, name, text, overview,
     // field picture, progress picture and slider; the level pictures' points.
     {"ForschungReq.dat", nullptr, KIND_RECHTECK, 0, 62, 45, 577, 434},
-    {"ForschungReq.dat", nullptr, KIND_RECHTECK, 1, 80, 70, 560, 88},
+    {"ForschungReq.dat", nullptr, KIND_RECHTECK, 1, 80, 66, 560, 90},
     {"ForschungReq.dat", nullptr, KIND_RECHTECK, 2, 80, 92, 275, 110},
     {"ForschungReq.dat", nullptr, KIND_RECHTECK, 3, 296, 114, 536, 270},
     {"ForschungReq.dat", nullptr, KIND_RECHTECK, 4, 296, 284, 560, 384},

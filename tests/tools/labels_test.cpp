@@ -48,8 +48,9 @@ const LabelledScreen kScreens[] = {
     {"Diplomatie5.dat", 0, {"Diplomacy"}},
     {"ForschungReq.dat", 1, {"Research"}},
     {"Goetter.dat", 0, {"Gods"}},
-    {"HafenSchiffeReq.dat", 1, {"Harbour"}},
-    {"HafenSchiffsRepReq.dat", 1, {"Harbour"}},
+    // The harbour dialogs print their own texts, not their labels.
+    {"HafenSchiffeReq.dat", 0, {"Harbour"}},
+    {"HafenSchiffsRepReq.dat", 0, {"Harbour"}},
     {"Karte.dat", 2, {"Map", "Shared boxes and small words"}},
     {"Karte1024.dat", 2, {"Map", "Shared boxes and small words"}},
     {"KornLagerReq.dat", 0, {"Granary"}},
@@ -192,6 +193,18 @@ TEST(DemoLabels, EveryLabelNamesWhatStandsBesideIt)
             gadgets.push_back({Code(code), r});
         }
 
+        // The boxes of the other records with one (input boxes, status boxes,
+        // box infos, buttons, rectangles): a label may lie inside one (a list
+        // or panel it heads) but not across its edge.
+        std::vector<std::pair<std::string, Rect>> records;
+        const std::pair<int, size_t> at[] = {{KIND_STRINGINPUTBOX, 0}, {KIND_STATUSBOX, 6}, {KIND_BOXINFO, 0},
+                                             {KIND_BUTTONDATA, 0}, {KIND_RECHTECK, 0}};
+        for (const auto &[kind, offset] : at)
+            if (f.records.count(kind))
+                for (size_t i = 0; i < f.records[kind].size(); ++i)
+                    records.push_back({"record " + std::to_string(i) + " of kind " + std::to_string(kind),
+                                       RectAt(f.records[kind][i], offset)});
+
         std::vector<Rect> seen;
         for (size_t i = 0; i < labels.size(); ++i) {
             const uint32_t id = formats::BE32(labels[i], 0);
@@ -217,6 +230,10 @@ TEST(DemoLabels, EveryLabelNamesWhatStandsBesideIt)
             }
             for (const auto &[code, r] : gadgets) EXPECT_FALSE(Overlap(box, r)) << "over gadget " << code;
             for (const Rect &r : seen) EXPECT_FALSE(Overlap(box, r)) << "over the label at " << Show(r);
+            for (const auto &[what, r] : records) {
+                const bool inside = box.x0 >= r.x0 && box.y0 >= r.y0 && box.x1 <= r.x1 && box.y1 <= r.y1;
+                EXPECT_TRUE(inside || !Overlap(box, r)) << "across the edge of " << what << " at " << Show(r);
+            }
             seen.push_back(box);
             ++checked;
         }
@@ -316,5 +333,42 @@ TEST(DemoLabels, TheTitleScreensLabelsFitTheirGadgets)
             EXPECT_LE(TextLength(&rp, text.c_str(), (ULONG)text.size()), box.x1 - box.x0 + 1) << "too wide";
             EXPECT_LE(rp.Font->tf_YSize, box.y1 - box.y0 + 1) << "too low";
         }
+    }
+}
+
+// The records of kinds a screen does not ask for are only in its file so that
+// a load asking for any kind finds one; the picture still outlines them, so
+// they keep clear of what the screen prints and shows there: its gadgets,
+// labels, status and input boxes (the rectangles it fills are drawn over
+// the outlines anyway).
+TEST(DemoLabels, UnusedRecordsLieClearOfWhatTheScreenShows)
+{
+    const std::string dir = SharedDemoSet();
+    const std::pair<int, size_t> boxAt[] = {{KIND_GADGET, 8},    {KIND_LOCALETEXTBOX, 4}, {KIND_STRINGINPUTBOX, 0},
+                                            {KIND_STATUSBOX, 6}, {KIND_BOXINFO, 0},       {KIND_BUTTONDATA, 0},
+                                            {KIND_RECHTECK, 0}};
+    auto shows = [](int kind) { return kind != KIND_BOXINFO && kind != KIND_RECHTECK; };
+    for (const vekdemo::LayoutPlan &p : vekdemo::GetPlans().layouts) {
+        const ScreenLayout &l = *p.layout;
+        if (l.flags & LAYOUT_FULL_AREA_LAST) continue;  // the map's records lie on its panels
+        SCOPED_TRACE(l.file);
+        formats::ScreenFile f;
+        ASSERT_EQ(formats::ReadScreenFile(ReadBytes(dir + "/Data/screendat/" + l.file), f), "");
+        std::vector<std::pair<std::string, Rect>> used, unused;
+        for (const auto &[kind, offset] : boxAt) {
+            if (!f.records.count(kind)) continue;
+            const bool asked = l.mask & (1u << kind);
+            for (size_t i = 0; i < f.records[kind].size(); ++i) {
+                const Bytes &r = f.records[kind][i];
+                if (kind == KIND_GADGET && (formats::BE16(r, 6) & 0x02)) continue;  // hidden: an area under others
+                if (asked && !shows(kind)) continue;
+                (asked ? used : unused)
+                    .push_back({"record " + std::to_string(i) + " of kind " + std::to_string(kind), RectAt(r, offset)});
+            }
+        }
+        for (const auto &[what, r] : unused)
+            for (const auto &[other, o] : used)
+                EXPECT_FALSE(Overlap(r, o)) << "unused " << what << " at " << Show(r) << " over " << other << " at "
+                                            << Show(o);
     }
 }

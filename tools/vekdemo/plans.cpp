@@ -429,6 +429,45 @@ void PlaceOptionPage(LayoutPlan &p)
     p.titles = titles;
 }
 
+// Records of the kinds a screen does not ask for are only in its file so that
+// a load asking for any kind finds one. The picture outlines every record, so
+// one of them lying over what the screen shows (a gadget, a label, a box it
+// prints into) moves to a small free spot, sought from the lower right of the
+// area.
+void SpareUnusedRecords(LayoutPlan &p)
+{
+    const ScreenLayout &l = *p.layout;
+    if (l.flags & LAYOUT_FULL_AREA_LAST) return;  // the map's records lie on its panels
+    constexpr int SPARE_W = 28, SPARE_H = 6;
+    auto asked = [&](int kind) { return ((l.mask >> kind) & 1u) != 0; };
+    auto meets = [](const Box &a, const Box &b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; };
+    std::vector<Box> shown;
+    for (const GadgetPlan &g : p.gadgets)
+        if (!g.hidden) shown.push_back(g.box);
+    for (int kind : {KIND_LOCALETEXTBOX, KIND_STRINGINPUTBOX, KIND_STATUSBOX, KIND_BUTTONDATA})
+        if (asked(kind))
+            for (const RecordPlan &r : p.kinds[kind]) shown.push_back(r.box);
+    auto free = [&](const Box &b) {
+        return std::none_of(shown.begin(), shown.end(), [&](const Box &s) { return meets(b, s); });
+    };
+    for (int kind : {KIND_STRINGINPUTBOX, KIND_STATUSBOX, KIND_BOXINFO, KIND_BUTTONDATA, KIND_RECHTECK}) {
+        if (asked(kind)) continue;
+        for (RecordPlan &r : p.kinds[kind]) {
+            if (free(r.box)) continue;
+            bool placed = false;
+            for (int y = p.area.y1 - 2 - SPARE_H; y >= p.area.y0 && !placed; y -= SPARE_H + 2)
+                for (int x = p.area.x1 - 2 - SPARE_W; x >= p.area.x0 && !placed; x -= SPARE_W + 4) {
+                    const Box b{x, y, x + SPARE_W, y + SPARE_H};
+                    if (!free(b)) continue;
+                    r.box = b;
+                    shown.push_back(b);
+                    placed = true;
+                }
+            if (!placed) std::fprintf(stderr, "vekdemo: no free spot for a spare record in %s\n", l.file);
+        }
+    }
+}
+
 Plans BuildPlans()
 {
     Plans plans;
@@ -436,6 +475,7 @@ Plans BuildPlans()
         plans.layouts.push_back(PlanOne(i, ScreenLayouts[i]));
         PlaceOptionPage(plans.layouts.back());
         PlaceMapScreen(plans.layouts.back());
+        SpareUnusedRecords(plans.layouts.back());
     }
 
     // Faces from the pool: first the pair every hidden gadget points at, then
