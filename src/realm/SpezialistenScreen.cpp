@@ -171,6 +171,7 @@ BOOL InitSpezRequester(LokalDataSpezialisten *ld, BOOL frei)
     if (!frei && ld->Region->CountDisplayStatusBox > SB_SUMME) {
         char t[16];
         std::snprintf(t, sizeof t, "%u", (unsigned)SpezialistenLohnSumme(ld->Spezis));
+        SetFont(DisplayRastPort(), ld->Font11);
         PrintDisplayStatus(DisplayRastPort(), &ld->Region->DisplayStatusBox[SB_SUMME], t);
     }
     return 1;
@@ -185,6 +186,8 @@ void PlotDataOfCharakter(LokalDataSpezialisten *ld, BOOL frei)
     ScreenRegion *r = ld->Region;
     if (!p) return;
     RastPort *rp = DisplayRastPort();
+    // The values in the text font: the last panel left the large one set.
+    SetFont(rp, ld->Font11);
     const UBYTE werte[] = {p->Staerke, p->Weisheit, p->Intelligenz, p->Gewandheit, p->Konstitution, p->Charisma};
     char t[REQ_LINE_SIZE];
     for (ULONG i = 0; i < 6 && SB_STAERKE + i < r->CountDisplayStatusBox; ++i) {

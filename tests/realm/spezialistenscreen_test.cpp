@@ -13,6 +13,8 @@
 #include "common/scriptinput.h"
 #include "common/testutil.h"
 #include "gfx/font.h"
+#include "ui/input.h"
+#include "ui/screendat.h"
 #include "platform/memfile.h"
 #include "realm/realm.h"
 #include "realm/reichdialoge.h"
@@ -257,6 +259,48 @@ TEST_P(SpecialistsScreen, OkInterruptedIsAllOldOrAllNew)
     EXPECT_NE(FileText(POOL_OUT), pool);
     EXPECT_NE(FileText(MAPPREFS_FILE), figuren);
     EXPECT_FALSE(Exists(OK_JOURNAL));
+}
+
+std::vector<std::vector<std::vector<ULONG>>> gAnzeigen;
+void AnzeigeKopieren()
+{
+    if (MousePosition.X > 2 || MousePosition.Y > 2) return;
+    std::vector<std::vector<ULONG>> rows;
+    for (LONG y = 0; y < 480; ++y) rows.push_back(RowOf(DisplayRastPort()->BitMap, 0, y, 640));
+    gAnzeigen.push_back(rows);
+}
+
+// The values go into their status boxes in the text font each time: only
+// armour class and hit points are printed large, and the next specialist's
+// values must not take that font on (they showed cut off in it).
+TEST_P(SpecialistsScreen, ValuesKeepTheirFontFromOneSpecialistToTheNext)
+{
+    ScriptFeeder feed;
+    Row(true, 0);  // Alrik
+    PushClick(1, 1);
+    Row(true, 1);  // Brana
+    Row(true, 0);  // Alrik again
+    PushClick(1, 1);
+    Click("Spezialisten.dat", "EXIT");
+    gAnzeigen.clear();
+    GetKeyClickHook = AnzeigeKopieren;
+    feed.Start();
+    EXPECT_EQ(SpezialistenScreen(), 2);
+    GetKeyClickHook = nullptr;
+    ASSERT_EQ(gAnzeigen.size(), 2u);
+    ScreenRegion *r = GetScreenRegion("./Data/screendat/Spezialisten.dat", SR_DISPLAYSTATUSBOX);
+    ASSERT_NE(r, nullptr);
+    ASSERT_GE(r->CountDisplayStatusBox, 8u);
+    for (ULONG i = 1; i < 8; ++i) {  // strength to wage
+        const DisplayStatusBox b = r->DisplayStatusBox[i];
+        SCOPED_TRACE(::testing::Message() << "status box " << i);
+        long anders = 0;
+        for (LONG y = b.Y0; y <= b.Y1; ++y)
+            for (LONG x = b.X0; x <= b.X1; ++x)
+                anders += gAnzeigen[0][(size_t)y][(size_t)x] != gAnzeigen[1][(size_t)y][(size_t)x];
+        EXPECT_EQ(anders, 0) << "the same value looks different the second time";
+    }
+    ClearScreenRegion(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SpecialistsScreen, ::testing::Values(8, 32));

@@ -339,15 +339,15 @@ TEST(DemoLabels, TheTitleScreensLabelsFitTheirGadgets)
 // The records of kinds a screen does not ask for are only in its file so that
 // a load asking for any kind finds one; the picture still outlines them, so
 // they keep clear of what the screen prints and shows there: its gadgets,
-// labels, status and input boxes (the rectangles it fills are drawn over
-// the outlines anyway).
+// labels, status and input boxes, and the rectangles it draws into (but for
+// panels over a quarter of its area, which the others lie on).
 TEST(DemoLabels, UnusedRecordsLieClearOfWhatTheScreenShows)
 {
     const std::string dir = SharedDemoSet();
     const std::pair<int, size_t> boxAt[] = {{KIND_GADGET, 8},    {KIND_LOCALETEXTBOX, 4}, {KIND_STRINGINPUTBOX, 0},
                                             {KIND_STATUSBOX, 6}, {KIND_BOXINFO, 0},       {KIND_BUTTONDATA, 0},
                                             {KIND_RECHTECK, 0}};
-    auto shows = [](int kind) { return kind != KIND_BOXINFO && kind != KIND_RECHTECK; };
+    auto shows = [](int kind) { return kind != KIND_BOXINFO; };
     for (const vekdemo::LayoutPlan &p : vekdemo::GetPlans().layouts) {
         const ScreenLayout &l = *p.layout;
         if (l.flags & LAYOUT_FULL_AREA_LAST) continue;  // the map's records lie on its panels
@@ -362,6 +362,10 @@ TEST(DemoLabels, UnusedRecordsLieClearOfWhatTheScreenShows)
                 const Bytes &r = f.records[kind][i];
                 if (kind == KIND_GADGET && (formats::BE16(r, 6) & 0x02)) continue;  // hidden: an area under others
                 if (asked && !shows(kind)) continue;
+                const Rect box = RectAt(r, offset);
+                if (asked && kind == KIND_RECHTECK &&
+                    4 * (box.x1 - box.x0) * (box.y1 - box.y0) > p.area.w() * p.area.h())
+                    continue;  // a panel
                 (asked ? used : unused)
                     .push_back({"record " + std::to_string(i) + " of kind " + std::to_string(kind), RectAt(r, offset)});
             }

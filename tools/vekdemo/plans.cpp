@@ -432,8 +432,8 @@ void PlaceOptionPage(LayoutPlan &p)
 // Records of the kinds a screen does not ask for are only in its file so that
 // a load asking for any kind finds one. The picture outlines every record, so
 // one of them lying over what the screen shows (a gadget, a label, a box it
-// prints into) moves to a small free spot, sought from the lower right of the
-// area.
+// prints or draws into; a rectangle over a quarter of the area is a panel the
+// others lie on) moves to a small free spot, sought from the lower right.
 void SpareUnusedRecords(LayoutPlan &p)
 {
     const ScreenLayout &l = *p.layout;
@@ -444,9 +444,10 @@ void SpareUnusedRecords(LayoutPlan &p)
     std::vector<Box> shown;
     for (const GadgetPlan &g : p.gadgets)
         if (!g.hidden) shown.push_back(g.box);
-    for (int kind : {KIND_LOCALETEXTBOX, KIND_STRINGINPUTBOX, KIND_STATUSBOX, KIND_BUTTONDATA})
+    for (int kind : {KIND_LOCALETEXTBOX, KIND_STRINGINPUTBOX, KIND_STATUSBOX, KIND_BUTTONDATA, KIND_RECHTECK})
         if (asked(kind))
-            for (const RecordPlan &r : p.kinds[kind]) shown.push_back(r.box);
+            for (const RecordPlan &r : p.kinds[kind])
+                if (kind != KIND_RECHTECK || 4 * r.box.w() * r.box.h() <= p.area.w() * p.area.h()) shown.push_back(r.box);
     auto free = [&](const Box &b) {
         return std::none_of(shown.begin(), shown.end(), [&](const Box &s) { return meets(b, s); });
     };
