@@ -19,6 +19,7 @@
 #include "formats.h"
 #include "gfx/font.h"
 #include "gfx/gfxnumber.h"
+#include "gfx/screen.h"
 #include "kit.h"
 #include "platform/catalog.h"
 #include "platform/datakit.h"
@@ -374,5 +375,46 @@ TEST(DemoLabels, UnusedRecordsLieClearOfWhatTheScreenShows)
             for (const auto &[other, o] : used)
                 EXPECT_FALSE(Overlap(r, o)) << "unused " << what << " at " << Show(r) << " over " << other << " at "
                                             << Show(o);
+    }
+}
+
+// Where a screen draws over the top strip of its picture at once (the
+// market's ware, the battle view's two parties), nothing of the picture's
+// name or number may stand out beside what it draws: the strip there shows
+// the picture's background alone.
+TEST(DemoLabels, NoNameStandsOutBesideWhatAScreenDrawsOverIt)
+{
+    struct Covered {
+        uint16_t picture;
+        int x0, y0, x1, y1;  // what the screen draws, edges included
+    };
+    const Covered covered[] = {{108, 16, 16, 175, 135},
+                               {472, 20, 20, 259, 59}, {472, 380, 20, 619, 59},
+                               {498, 20, 20, 259, 59}, {498, 380, 20, 619, 59},
+                               {837, 20, 20, 259, 59}, {837, 380, 20, 619, 59}};
+    vektest::ScratchDir dir;
+    CopyDemoGameFiles(dir.path());
+    vektest::SdlScreen screen(8, 640, 480);
+    ASSERT_TRUE(screen.Ok());
+    BitMap *view = screen.ViewBitMap();
+    for (uint16_t picture : {(uint16_t)108, (uint16_t)472, (uint16_t)498, (uint16_t)837}) {
+        SCOPED_TRACE(picture);
+        vektest::StdoutCapture quiet;
+        ASSERT_GE(OpenKavorPic("./Data/Path", picture, PIC_NOFADE), 0);
+        quiet.Take();
+        // Colours in the strip outside what the screen draws: the strip's
+        // own, and the record outlines' where records lie there.
+        std::set<ULONG> colours;
+        for (LONG y = 0; y < 40; ++y) {
+            const std::vector<ULONG> row = vektest::RowOf(view, 0, y, 640);
+            for (LONG x = 0; x < 640; ++x) {
+                bool under = false;
+                for (const Covered &c : covered)
+                    under = under || (c.picture == picture && x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1);
+                if (!under) colours.insert(row[(size_t)x]);
+            }
+        }
+        EXPECT_LE(colours.size(), 2u) << "more than the strip and the outlines";
+        CloseKavorPic(picture, 0);
     }
 }

@@ -220,9 +220,12 @@ void OutlineLayouts(Canvas &c, uint16_t picture)
         // The workers requester's rectangles mix its picture's coordinates
         // and the display's: it draws its fields itself.
         const bool eigeneFelder = std::string(l.file).compare(0, 16, "KarteArbeiterReq") == 0;
+        // Points and texts are places only (a text runs as far as it is
+        // long): a frame around them would cut through what stands there.
         for (int k = 0; k < KIND_COUNT; ++k)
             for (const RecordPlan &r : p.kinds[k])
-                if (k != KIND_PUNKT && !(eigeneFelder && k == KIND_RECHTECK)) c.Frame(r.box.x0 - ox, r.box.y0 - oy, r.box.w() + 1, r.box.h() + 1, pen::Record);
+                if (k != KIND_PUNKT && k != KIND_TEXTDATA && !(eigeneFelder && k == KIND_RECHTECK))
+                    c.Frame(r.box.x0 - ox, r.box.y0 - oy, r.box.w() + 1, r.box.h() + 1, pen::Record);
         for (size_t i = 0; i < p.gadgets.size(); ++i) {
             const GadgetPlan &g = p.gadgets[i];
             if ((l.flags & LAYOUT_FULL_AREA_LAST) && i + 1 == p.gadgets.size()) continue;
@@ -262,6 +265,12 @@ ScreenTitle ScreenTitleOf(const std::string &label)
     return {SCREEN_TITLE_X, SCREEN_TITLE_Y + (SCREEN_TITLE_SCALE - scale) * GLYPH_ROWS / 2, scale};
 }
 
+// Screens that draw over the top strip of their picture at once: the market
+// its ware (16, 16, 160 x 120), the battle view the two parties' boxes (20, 20
+// and 380, 20, each 240 x 40). Of a name or number there only pieces would
+// stand out beside them, so these pictures show neither.
+bool StripCovered(uint16_t picture) { return picture == 108 || picture == 472 || picture == 498 || picture == 837; }
+
 Canvas DrawScreen(const PicturePlan &p, Ramp ramp)
 {
     Canvas c(p.w, p.h);
@@ -273,6 +282,10 @@ Canvas DrawScreen(const PicturePlan &p, Ramp ramp)
     // The town screens print the town's name over the strip in a dark pen.
     const bool town = p.n == 39 || (p.n >= 745 && p.n <= 747);
     c.FillRect(0, 0, p.w, 40, RampPen(ramp, town ? 12 : 1));
+    if (StripCovered(p.n)) {
+        OutlineLayouts(c, p.n);
+        return c;
+    }
     const ScreenTitle t = ScreenTitleOf(p.label);
     DrawText(c, t.x + 1, t.y + 1, p.label, t.scale, pen::Shadow);
     DrawText(c, t.x, t.y, p.label, t.scale, pen::White);
@@ -613,7 +626,7 @@ Bytes To24Bit(const Bytes &pixels)
 bool PictureTitleBox(uint16_t n, Box *out)
 {
     const PicturePlan p = PlanPicture(n);
-    if (p.role == PicRole::Screen && !UnderAMap(n)) {
+    if (p.role == PicRole::Screen && !UnderAMap(n) && !StripCovered(n)) {
         const ScreenTitle t = ScreenTitleOf(p.label);
         *out = {t.x, t.y, t.x + TextWidth(p.label, t.scale) + 1, t.y + GLYPH_ROWS * t.scale + 1};
         return true;
