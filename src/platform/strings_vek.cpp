@@ -36,7 +36,7 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_TAVERNEBAR_STORE
     {15, "store room (updates)"},
     // _VEK_TAVERNEBAR_SCREENSHOTS
-    {16, "look at the pictures of Kavoria"},
+    {16, "pictures of Kavoria"},
     // _VEK_TAVERNEBAR_RUNEN
     {17, "play rune stones"},
     // _VEK_TAVERNEBAR_TOWN
@@ -333,9 +333,9 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_OPTHELP_PREV
     {160, "previous option page"},
     // _VEK_OPTHELP_OK
-    {161, "keep the settings and go back to the residence"},
+    {161, "keep the settings"},
     // _VEK_OPTHELP_EXIT
-    {162, "go back without keeping the settings"},
+    {162, "discard the settings"},
     // _VEK_OPTHELP_INFO
     {163, "help on this page"},
     // _VEK_OPTHELP_SCHALTER
@@ -423,9 +423,9 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_KORNLAGER_TBAR_LAGERMINUS
     {205, "less grain in stock"},
     // _VEK_KORNLAGER_TBAR_VOLKPLUS
-    {206, "more grain for the people"},
+    {206, "more grain for people"},
     // _VEK_KORNLAGER_TBAR_VOLKMINUS
-    {207, "less grain for the people"},
+    {207, "less grain for people"},
     // _VEK_KASREQ1_STAT_ARMEEN
     {208, "armies"},
     // _VEK_KORNLAGER_TBAR_EINGABE
@@ -477,13 +477,13 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_KASREQ1_TBAR_JOIN
     {232, "join two armies"},
     // _VEK_KASREQ1_TBAR_SPLIT
-    {233, "split a part off the army"},
+    {233, "split off a part"},
     // _VEK_KASREQ1_TBAR_CLEAR
     {234, "disband the army"},
     // _VEK_KASREQ1_TBAR_NEW
     {235, "found a new army"},
     // _VEK_KASREQ1_TBAR_SUBJOIN
-    {236, "add a new part to the army"},
+    {236, "add an army part"},
     // _VEK_KASREQ1_TBAR_RAISEUP
     {237, "add recruits to a part"},
     // _VEK_KASREQX_TBAR_INFO
@@ -553,11 +553,11 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_KASREQ3_STAT_LAGER
     {270, "in stock"},
     // _VEK_KASREQ3_TBAR_EINSETZEN
-    {271, "equip the chosen part with the chosen item"},
+    {271, "equip with this item"},
     // _VEK_DIPLOMAIN_NOMARKETPLACE
     {272, "You need a marketplace and a trade registry to be able to offer and sign contracts!"},
     // _VEK_KASREQ3_TBAR_ENTFERNEN
-    {273, "take the shown item away from the part"},
+    {273, "take the item away"},
     // _VEK_KASREQ3_TBAR_WEITER
     {274, "show the next value"},
     // _VEK_KASREQ3_TBAR_WAFFEN
@@ -687,7 +687,7 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_MAIL_SCHREIBEN
     {337, "write a letter"},
     // _VEK_MAIL_SORTIEREN
-    {338, "sort by subject, sender or date"},
+    {338, "sort the letters"},
     // _VEK_MAIL_AUSWAHL
     {339, "clear the selection"},
     // _VEK_MAIL_SENDEN
@@ -970,7 +970,7 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_STEUERN_TBAR_KIRCHE
     {459, "church"},
     // _VEK_STEUERN_TBAR_EXIT
-    {460, "keep the taxes and go back to the residence"},
+    {460, "keep the taxes"},
     // _VEK_STEUERN_GRUNDSTEUER
     {461, "land tax in percent"},
     // _VEK_STEUERN_JUSTIZ0
@@ -1435,7 +1435,7 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_INITSCREEN_SMTPUSER
     {689, "Please insert the SMTP user name:"},
     // _VEK_RESI_UPLOAD
-    {690, "send the orders of this turn"},
+    {690, "send the orders"},
     // _VEK_RESIUPLOAD_SENDESPIELZUG
     {691, "...sending turn..."},
     // _VEK_RESIDOWNLOAD_SCANNE
@@ -2497,13 +2497,13 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_SPEZIALISTEN_TITEL
     {1145, "specialists"},
     // _VEK_SPEZIALISTEN_EINSTELLEN
-    {1146, "hire the chosen specialist"},
+    {1146, "hire the specialist"},
     // _VEK_SPEZIALISTEN_ENTLASSEN
-    {1147, "disband the chosen specialist"},
+    {1147, "dismiss the specialist"},
     // _VEK_SPEZIALISTEN_OK
     {1148, "keep the changes"},
     // _VEK_SPEZIALISTEN_EXIT
-    {1149, "leave without keeping the changes"},
+    {1149, "discard the changes"},
     // _VEK_SPEZIALISTEN_FREI
     {1150, "choose a free specialist"},
     // _VEK_SPEZIALISTEN_ANGESTELLT
@@ -3131,7 +3131,7 @@ LocStr VekStrings[VEK_STRING_COUNT] = {
     // _VEK_GOETTER_NAME
     {1407, "Name of the god"},
     // _VEK_GOETTER_TBAR_OK
-    {1408, "choose this god for the realm"},
+    {1408, "choose this god"},
     // _VEK_GOETTER_WARNUNG
     {1409, "My Lord! You cannot choose a new god with the current faith. This would lead to a revolt be the people!"},
     // _VEK_GOETTER_WECHSEL

@@ -15,6 +15,8 @@
 #include "kit.h"
 #include "platform/catalog.h"
 #include "platform/datakit.h"
+#include "gfx/font.h"
+#include "ui/gadgets.h"
 
 using namespace datakit;
 using vektest::Bytes;
@@ -35,7 +37,7 @@ const ScreenHints kExpected[] = {
         {"GAD3", "turn the page"}, {"GAD4", "turn the page"}, {"GAD5", "turn the page"}, {"GAD6", "turn the page"}}},
     {"Bau.dat", {{"RE00", "next"}, {"LE00", "previous"}, {"OK00", "Order"}, {"ABRI", "demolition"},
         {"BA00", "building site"}, {"INFO", "help on this screen"}, {"OKOK", "keep the changes"},
-        {"EXIT", "leave without keeping the changes"}, {"UP00", "scroll up"}, {"UP01", "scroll down"}}},
+        {"EXIT", "discard the changes"}, {"UP00", "scroll up"}, {"UP01", "scroll down"}}},
     {"Berichte.dat", {{"BU00", "country"}, {"BU01", "harvest"}, {"BU02", "buildings"}, {"BU03", "taxes"},
         {"BU04", "research"}, {"BU05", "trade"}, {"UP00", "scroll up"}, {"DO00", "scroll down"},
         {"EXIT", "leave this screen"}}},
@@ -46,7 +48,7 @@ const ScreenHints kExpected[] = {
         {"BL03", "decrease"}, {"BR03", "increase"}, {"BU20", "send"}, {"BU21", "received offers"},
         {"BU22", "business contracts"}, {"BU23", "clear the selection"}, {"DO20", "scroll down"},
         {"UP20", "scroll up"}, {"DO21", "scroll down"}, {"UP21", "scroll up"}, {"EXIT", "leave this screen"}}},
-    {"Diplomatie2.dat", {{"BU30", "Offer about a vassalship contract"}, {"BU31", "Offer about a peace contract"},
+    {"Diplomatie2.dat", {{"BU30", "Vassalshipcontract"}, {"BU31", "not available"},
         {"BU32", "other contracts"}, {"DO30", "scroll down"}, {"UP30", "scroll up"}, {"DO31", "scroll down"},
         {"UP31", "scroll up"}, {"EXIT", "leave this screen"}}},
     {"Diplomatie3.dat", {{"BU31", "cancel contracts"}, {"LE30", "previous"}, {"RE30", "next"},
@@ -64,7 +66,7 @@ const ScreenHints kExpected[] = {
         {"GOE3", "god of fire"}, {"GOE4", "god of water"}, {"GOE5", "god of earth"}, {"GOE6", "god of wind"},
         {"GOE7", "god of agriculture"}, {"GOE8", "god of animal husbandry"}, {"GOE9", "god of mining"},
         {"INFO", "help on this screen"}, {"UP00", "scroll up"}, {"DO00", "scroll down"},
-        {"OKOK", "choose this god for the realm"}, {"EXIT", "leave this screen"}}},
+        {"OKOK", "choose this god"}, {"EXIT", "leave this screen"}}},
     {"Hafen.dat", {{"KONT", "trade office"}, {"SCHI", "shipyard"}, {"REPA", "repair"}, {"STAD", "go to the town"}}},
     {"HafenSchiffeReq.dat", {{"D100", "scroll down"}, {"U100", "scroll up"}, {"D101", "scroll down"},
         {"U101", "scroll up"}, {"OK00", "accept"}, {"EXIT", "cancel"}}},
@@ -74,7 +76,7 @@ const ScreenHints kExpected[] = {
         {"LE11", "decrease"}, {"RE11", "increase"}, {"LE20", "decrease"}, {"RE20", "increase"}, {"LE21", "decrease"},
         {"RE21", "increase"}, {"OK00", "purchase"}, {"OK01", "purchase"}, {"OK20", "sell"}, {"UP00", "scroll up"},
         {"DO00", "scroll down"}, {"UP11", "scroll up"}, {"DO11", "scroll down"}, {"UP20", "scroll up"},
-        {"DO20", "scroll down"}, {"OKOK", "keep the changes"}, {"EXIT", "leave without keeping the changes"}}},
+        {"DO20", "scroll down"}, {"OKOK", "keep the changes"}, {"EXIT", "discard the changes"}}},
     {"KarawaneReq.dat", {{"DO00", "scroll down"}, {"EXIT", "leave this screen"}, {"LEFT", "previous"},
         {"OKOK", "accept"}, {"RIGH", "next"}, {"UP00", "scroll up"}, {"INFO", "help on this screen"}}},
     {"Karte.dat", {{"UPGO", "scroll up"}, {"DOWN", "scroll down"}, {"LEFT", "move"}, {"RIGH", "move"},
@@ -98,47 +100,47 @@ const ScreenHints kExpected[] = {
         {"KART", "study map"}, {"STAD", "go back to town"}}},
     {"KaserneReq1.dat", {{"L100", "decrease percentage"}, {"R100", "increase percentage"}, {"L101", "decrease units"},
         {"R101", "increase units"}, {"U100", "scroll up"}, {"D100", "scroll down"}, {"U101", "scroll up"},
-        {"D101", "scroll down"}, {"B100", "found a new army"}, {"B101", "add a new part to the army"},
-        {"B102", "join two armies"}, {"B103", "split a part off the army"}, {"B104", "disband the army"},
+        {"D101", "scroll down"}, {"B100", "found a new army"}, {"B101", "add an army part"},
+        {"B102", "join two armies"}, {"B103", "split off a part"}, {"B104", "disband the army"},
         {"B105", "add recruits to a part"}, {"B106", "rename"}, {"INF1", "show info"}, {"OK01", "accept changes"},
         {"EXIT", "exit"}}},
     {"KaserneReq2.dat", {{"L200", "decrease rounds"}, {"R200", "increase rounds"}, {"B200", "start the training"},
         {"B201", "stop the training"}, {"U200", "scroll up"}, {"D200", "scroll down"}, {"U201", "scroll up"},
         {"D201", "scroll down"}, {"INF2", "show info"}, {"OK02", "accept changes"}, {"EXIT", "exit"}}},
-    {"KaserneReq3.dat", {{"B100", "equip the chosen part with the chosen item"},
-        {"B101", "take the shown item away from the part"}, {"CYCL", "show the next value"}, {"U300", "scroll up"},
+    {"KaserneReq3.dat", {{"B100", "equip with this item"},
+        {"B101", "take the item away"}, {"CYCL", "show the next value"}, {"U300", "scroll up"},
         {"D300", "scroll down"}, {"U301", "scroll up"}, {"D301", "scroll down"}, {"INF3", "show info"},
         {"OK03", "accept changes"}, {"EXIT", "exit"}}},
     {"KornLager.dat", {{"", "divide the grain"}, {"EXIT", "back to the town"}, {"TOWN", "go to the town"}}},
     {"KornLagerReq.dat", {{"UP00", "more seed"}, {"DO00", "less seed"}, {"UP01", "more grain in stock"},
-        {"DO01", "less grain in stock"}, {"UP02", "more grain for the people"}, {"DO02", "less grain for the people"},
+        {"DO01", "less grain in stock"}, {"UP02", "more grain for people"}, {"DO02", "less grain for people"},
         {"INFO", "help on this screen"}, {"OKOK", "keep this division"}, {"EXIT", "cancel"}}},
     {"Lager.dat", {{"EXIT", "leave the store room"}}},
     {"LagerReq.dat", {{"OKOK", "accept"}, {"EXIT", "cancel"}}},
     {"Luxus.dat", {{"LE00", "less"}, {"RE00", "more"}, {"UP00", "scroll up"}, {"DO00", "scroll down"},
-        {"OKOK", "keep the changes"}, {"EXIT", "leave without keeping the changes"}}},
+        {"OKOK", "keep the changes"}, {"EXIT", "discard the changes"}}},
     {"Nachrichten.dat", {{"BU00", "battles"}, {"BU01", "cities"}, {"BU02", "ships"}, {"FORW", "next fight"},
         {"BACK", "previous fight"}, {"AUGE", "battle"}, {"UP00", "scroll up"}, {"DO00", "scroll down"},
         {"INFO", "help on this screen"}, {"EXIT", "leave this screen"}}},
     {"Optionen0.dat", {{"INFO", "help on this page"}, {"NEXT", "next option page"}, {"PREV", "previous option page"},
-        {"OKOK", "keep the settings and go back to the residence"}, {"EXIT", "go back without keeping the settings"}}},
+        {"OKOK", "keep the settings"}, {"EXIT", "discard the settings"}}},
     {"Optionen1.dat", {{"INFO", "help on this page"}, {"NEXT", "next option page"}, {"PREV", "previous option page"},
-        {"OKOK", "keep the settings and go back to the residence"}, {"EXIT", "go back without keeping the settings"}}},
+        {"OKOK", "keep the settings"}, {"EXIT", "discard the settings"}}},
     {"Optionen3.dat", {{"INFO", "help on this page"}, {"NEXT", "next option page"}, {"PREV", "previous option page"},
-        {"OKOK", "keep the settings and go back to the residence"}, {"EXIT", "go back without keeping the settings"}}},
+        {"OKOK", "keep the settings"}, {"EXIT", "discard the settings"}}},
     {"Residenz1.dat", {{"DIPL", "diplomacy"}, {"DOWN", "fetch the new turn"}, {"EXIT", "leave this screen"},
         {"MAP ", "map of the realm"}, {"MESS", "report"}, {"OPTI", "options"}, {"REGI", "registration"},
         {"REPO", "battle news"}, {"RESA", "research"}, {"SPEC", "specialists"}, {"STAT", "statistics"},
         {"TAX ", "taxes"}, {"TOWN", "go to the town"}, {"TREE", "family tree"},
-        {"UPL ", "send the orders of this turn"}}},
+        {"UPL ", "send the orders"}}},
     {"RuneStone.dat", {{"RUN1", "rune of the sun"}, {"RUN2", "rune of the moon"}, {"RUN3", "rune of the tree"},
         {"RUN4", "rune of the river"}, {"RUN5", "rune of the mountain"}, {"RUN6", "rune of the fire"},
         {"RUN7", "rune of the wind"}, {"RUN8", "rune of the star"}, {"RESE", "clear this row"},
-        {"OKOK", "This button has no function yet..."}, {"INFO", "help on this screen"},
+        {"OKOK", "not available"}, {"INFO", "help on this screen"},
         {"EXIT", "leave this screen"}}},
-    {"Spezialisten.dat", {{"NEXT", "hire the chosen specialist"}, {"LAST", "disband the chosen specialist"},
+    {"Spezialisten.dat", {{"NEXT", "hire the specialist"}, {"LAST", "dismiss the specialist"},
         {"UP00", "scroll up"}, {"DO00", "scroll down"}, {"UP01", "scroll up"}, {"DO01", "scroll down"},
-        {"OKOK", "keep the changes"}, {"EXIT", "leave without keeping the changes"}}},
+        {"OKOK", "keep the changes"}, {"EXIT", "discard the changes"}}},
     {"Stadt.dat", {{"BAUS", "building site"}, {"EXIT", "back to the residence"}, {"NAME", "choose another town"},
         {"HAFE", "port"}, {"HARE", "luxury goods"}, {"KASE", "barracks"}, {"KOLA", "granary"},
         {"MAPL", "market place"}, {"RESI", "residence"}, {"TAVE", "tavern"}}},
@@ -159,17 +161,17 @@ const ScreenHints kExpected[] = {
         {"FORW", "time calibration"}, {"OK01", "selection enable"}, {"XX01", "selection disable"}}},
     {"Steuern.dat", {{"GRUN", "land tax"}, {"JUS1", "level of justice"}, {"JUS2", "level of justice"},
         {"ZOLL", "customs"}, {"HILF", "tax on resources"}, {"ZEHN", "tithe"}, {"KIRC", "church"},
-        {"INFO", "help on this screen"}, {"EXIT", "keep the taxes and go back to the residence"}}},
+        {"INFO", "help on this screen"}, {"EXIT", "keep the taxes"}}},
     {"SteuernReq1.dat", {{"EXIT", "accept"}}},
     {"SteuernReq2.dat", {{"EXIT", "accept"}}},
     {"SteuernReq3.dat", {{"EXIT", "accept"}}},
     {"SteuernReq4.dat", {{"EXIT", "accept"}}},
     {"SteuernReq5.dat", {{"EXIT", "accept"}}},
     {"Taverne.dat", {{"CHAT", "chat and letters"}, {"NETW", "network (go online)"}, {"STOR", "store room (updates)"},
-        {"TEST", "look at the pictures of Kavoria"}, {"TOWN", "go back to town"}, {"WUER", "play rune stones"},
+        {"TEST", "pictures of Kavoria"}, {"TOWN", "go back to town"}, {"WUER", "play rune stones"},
         {"EXIT", "leave the tavern"}}},
     {"TaverneOffchatReq.dat", {{"B000", "read the chosen letter"}, {"B001", "write a letter"},
-        {"B002", "sort by subject, sender or date"}, {"B003", "clear the selection"}, {"U000", "scroll up"},
+        {"B002", "sort the letters"}, {"B003", "clear the selection"}, {"U000", "scroll up"},
         {"D000", "scroll down"}, {"INF1", "help on this screen"}, {"EXIT", "close the letters"},
         {"BU40", "send the letter"}, {"BU41", "discard the letter"}}},
     {"Titel.dat", {{"NEU0", "new"}, {"LOAD", "load"}, {"SAVE", "save"}, {"BATL", "slideshow"}, {"NORM", "credits"},
@@ -220,7 +222,7 @@ TEST(DemoHints, EveryTitleSaysWhatItsGadgetDoes)
         std::vector<int> titlesOver(gadgets.size(), 0);
         for (size_t t = 0; t < titles.size(); ++t) {
             const uint32_t id = formats::BE32(titles[t], 8);
-            if (id == 0) continue;  // the record that ends the list
+            if (id == 0 || id == vekdemo::TITLE_HEAD) continue;  // the records that end the list and name its band
             int g = -1;
             for (size_t k = 0; k < gadgets.size() && g < 0; ++k)
                 if (shown(k) && RectAt(titles[t], 0) == RectAt(gadgets[k], 8)) g = (int)k;
@@ -250,5 +252,44 @@ TEST(DemoHints, EveryTitleSaysWhatItsGadgetDoes)
     for (const auto &[file, rows] : expected)
         for (const auto &[code, text] : rows)
             EXPECT_TRUE(used.count({file, code})) << file << " \"" << code << "\" (" << text << ") has no title";
+    EXPECT_GT(checked, 300u);
+}
+
+// A title is printed centred into the band of the top strip (the one the
+// description's head entry names, else the one every screen shares) in the
+// large font and cut at the band's ends: each must fit, or a newcomer reads
+// half a sentence. The map's screens print no titles.
+TEST(DemoHints, EveryTitleFitsItsBand)
+{
+    const std::string dir = SharedDemoSet();
+    TextFont *font = OpenDiskFont((dir + "/Fonts/KavorC1.fnt").c_str());
+    ASSERT_NE(font, nullptr);
+    RastPort rp{};
+    rp.Font = font;
+    const Rechteck shared = TitleBarArea(nullptr);
+    size_t checked = 0;
+    for (const vekdemo::LayoutPlan &p : vekdemo::GetPlans().layouts) {
+        const std::string file = p.layout->file;
+        if (file.compare(0, 5, "Karte") == 0 || (p.layout->mask & (1u << KIND_SLOTS))) continue;
+        SCOPED_TRACE(file);
+        formats::ScreenFile f;
+        ASSERT_EQ(formats::ReadScreenFile(ReadBytes(dir + "/Data/screendat/" + file), f), "");
+        const std::vector<Bytes> &titles = f.records[KIND_TITLEBAR];
+        ASSERT_FALSE(titles.empty());
+        LONG width = shared.X1 - shared.X0 + 1;
+        size_t first = 0;
+        if (formats::BE32(titles[0], 8) == vekdemo::TITLE_HEAD) {
+            width = formats::BE16(titles[0], 4) - formats::BE16(titles[0], 0) + 1;
+            first = 1;
+        }
+        for (size_t t = first; t < titles.size(); ++t) {
+            const uint32_t id = formats::BE32(titles[t], 8);
+            if (id == 0) continue;
+            const std::string text = GetStringFromID(id);
+            EXPECT_LE(TextLength(&rp, text.c_str(), (ULONG)text.size()), width) << "\"" << text << "\"";
+            ++checked;
+        }
+    }
+    CloseFont(font);
     EXPECT_GT(checked, 300u);
 }

@@ -303,7 +303,7 @@ TEST(DemoLabels, EveryScreensNameEndsLeftOfItsHoverTitles)
         ASSERT_EQ(formats::ReadScreenFile(ReadBytes(dir + "/Data/screendat/" + l.file), f), "");
         const std::vector<Bytes> none, &titles = f.records.count(KIND_TITLEBAR) ? f.records[KIND_TITLEBAR] : none;
         Rect band{shared.X0, shared.Y0, shared.X1, shared.Y1};
-        if (!titles.empty() && formats::BE32(titles[0], 8) == 0xFFFFFFFF) band = RectAt(titles[0], 0);
+        if (!titles.empty() && formats::BE32(titles[0], 8) == vekdemo::TITLE_HEAD) band = RectAt(titles[0], 0);
         const Rect name{l.originX + t.x0, l.originY + t.y0, l.originX + t.x1 - 1, l.originY + t.y1 - 1};
         EXPECT_FALSE(Overlap(name, band)) << "the name " << Show(name) << " reaches the band " << Show(band);
         ++checked;

@@ -160,9 +160,10 @@ struct GadgetPlan {
 
 struct TitlePlan {
     Box box;
-    uint32_t title = 0;     // text ID; 0 ends the list
+    uint32_t title = 0;     // text ID; 0 ends the list, TITLE_HEAD names the band the titles print in
     int gadget = -1;        // the gadget whose hover title it is; -1 for none
 };
+constexpr uint32_t TITLE_HEAD = 0xFFFFFFFF;
 
 struct RecordPlan {
     Box box;

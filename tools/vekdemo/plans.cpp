@@ -216,6 +216,10 @@ LayoutPlan PlanOne(size_t index, const ScreenLayout &l)
         if (!id) std::fprintf(stderr, "vekdemo: no hover title for %s %s\n", l.file, code.c_str());
         return id ? id : TextId(index, KIND_TITLEBAR, 0);
     };
+    // The gods screen's names of the gods are longer than the band every
+    // screen shares: its list opens with a head entry naming a wider band,
+    // from beside the picture's name to the band's usual end.
+    if (std::string(l.file) == "Goetter.dat") p.titles.push_back({{148, 11, 442, 27}, TITLE_HEAD});
     if (l.flags & LAYOUT_TITLE_AREA) p.titles.push_back({{records.x0, records.y0, records.x1, records.y1}, hint("", 0)});
     for (size_t i = 0; i < count; ++i) {
         const GadgetPlan &g = p.gadgets[i];
