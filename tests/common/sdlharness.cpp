@@ -5,6 +5,7 @@
 #include "gfx/palette.h"
 #include "gfx/pixfmt.h"
 #include "platform/system.h"
+#include "ui/input.h"
 
 namespace vektest {
 
@@ -145,6 +146,25 @@ std::vector<ULONG> RowOf(BitMap *bmp, LONG x, LONG y, LONG n)
     std::vector<ULONG> row;
     for (LONG i = 0; i < n; i++) row.push_back(PixelAt(bmp, x + i, y));
     return row;
+}
+
+DisplayRows CopyDisplay()
+{
+    DisplayRows rows;
+    BitMap *bmp = DisplayRastPort()->BitMap;
+    for (LONG y = 0; y < (LONG)bmp->Hoehe; y++) rows.push_back(RowOf(bmp, 0, y, (LONG)bmp->Breite));
+    return rows;
+}
+
+std::vector<DisplayRows> &Looks()
+{
+    static std::vector<DisplayRows> looks;
+    return looks;
+}
+
+void LookAtClicks()
+{
+    if (MousePosition.X <= 2 && MousePosition.Y <= 2) Looks().push_back(CopyDisplay());
 }
 
 Rect BoundsOf(BitMap *bmp, ULONG value)

@@ -63,4 +63,13 @@ Rect BoundsOf(BitMap *bmp, ULONG value);
 // Number of pixels that differ from value.
 long CountOther(BitMap *bmp, ULONG value);
 
+// The display's pixels, a row each.
+using DisplayRows = std::vector<std::vector<ULONG>>;
+DisplayRows CopyDisplay();
+// Copies of the display while a screen runs: with LookAtClicks as the
+// GetKeyClickHook, each click a test pushes on the top left corner (x and y
+// up to 2, where no screen has a gadget) takes one into Looks().
+void LookAtClicks();
+std::vector<DisplayRows> &Looks();
+
 }  // namespace vektest

@@ -125,6 +125,17 @@ protected:
         }
         PushClick(x0, y0 + n * zeile_ + zeile_ / 2);
     }
+    // Runs the office to its end; the display at each click on the top left corner.
+    std::vector<DisplayRows> Ansehen()
+    {
+        Looks().clear();
+        GetKeyClickHook = LookAtClicks;
+        StdoutCapture out;
+        EXPECT_EQ(DiplomatScreen(), 2);
+        out.Take();
+        GetKeyClickHook = nullptr;
+        return std::move(Looks());
+    }
 };
 
 TEST_P(DiplomatScreenTest, EveryPageInAndOutAndTheMarketplaceGate)
@@ -333,15 +344,6 @@ TEST_P(DiplomatScreenTest, NoCornChunkOpensWithoutCorn)
 }
 
 // The rows of the game area above its list boxes, copied at a press at (1, 1).
-std::vector<std::vector<std::vector<ULONG>>> gKopfzeilen;
-void KopfzeilenKopieren()
-{
-    if (MousePosition.X > 2 || MousePosition.Y > 2) return;
-    std::vector<std::vector<ULONG>> rows;
-    for (LONG y = 0; y < 76; ++y) rows.push_back(RowOf(DisplayRastPort()->BitMap, 0, y, 640));
-    gKopfzeilen.push_back(rows);
-}
-
 // Each page prints its name inside its label's box: the box's middle row
 // must not serve as the baseline, which put the text above the box, over
 // the picture's edge.
@@ -356,13 +358,8 @@ TEST_P(DiplomatScreenTest, EachPageNamesItselfInsideItsLabel)
         PushEscape();
     }
     PushEscape();
-    gKopfzeilen.clear();
-    GetKeyClickHook = KopfzeilenKopieren;
-    StdoutCapture out;
-    EXPECT_EQ(DiplomatScreen(), 2);
-    out.Take();
-    GetKeyClickHook = nullptr;
-    ASSERT_EQ(gKopfzeilen.size(), std::size(seiten));
+    const std::vector<DisplayRows> kopfzeilen = Ansehen();
+    ASSERT_EQ(kopfzeilen.size(), std::size(seiten));
     TextFont *font = OpenDiskFont("Fonts/XHelvetica11.fnt");
     ASSERT_NE(font, nullptr);
     RastPort rp;
@@ -380,7 +377,7 @@ TEST_P(DiplomatScreenTest, EachPageNamesItselfInsideItsLabel)
         const LONG x0 = b.X0 + (b.X1 - b.X0) / 2 - w / 2;
         // Colours in a row where the text would stand (the picture is one colour a row).
         auto farben = [&](LONG y) {
-            const std::vector<ULONG> &row = gKopfzeilen[i][(size_t)y];
+            const std::vector<ULONG> &row = kopfzeilen[i][(size_t)y];
             return std::set<ULONG>(row.begin() + x0, row.begin() + x0 + w).size();
         };
         for (LONG y = b.Y0 - 4; y < b.Y0; ++y) EXPECT_EQ(farben(y), 1u) << "ink above the box in row " << y;
@@ -391,18 +388,9 @@ TEST_P(DiplomatScreenTest, EachPageNamesItselfInsideItsLabel)
     CloseFont(font);
 }
 
-std::vector<std::vector<std::vector<ULONG>>> gAnzeigen;
-void AnzeigeKopieren()
-{
-    if (MousePosition.X > 2 || MousePosition.Y > 2) return;
-    std::vector<std::vector<ULONG>> rows;
-    for (LONG y = 0; y < 480; ++y) rows.push_back(RowOf(DisplayRastPort()->BitMap, 0, y, 640));
-    gAnzeigen.push_back(rows);
-}
-
 // Pixels that differ between two displays in the 10 rows and columns around
 // box b (its edges belong to the box).
-long AndersUm(const std::vector<std::vector<ULONG>> &a, const std::vector<std::vector<ULONG>> &b, const Rechteck &r)
+long AndersUm(const DisplayRows &a, const DisplayRows &b, const Rechteck &r)
 {
     long anders = 0;
     for (LONG y = std::max(0, r.Y0 - 10); y <= std::min(479, r.Y1 + 10); ++y)
@@ -434,13 +422,8 @@ TEST_P(DiplomatScreenTest, TermsAndStockStayInsideTheirBoxes)
     PushClick(1, 1);
     PushEscape();
     PushEscape();
-    gAnzeigen.clear();
-    GetKeyClickHook = AnzeigeKopieren;
-    StdoutCapture out;
-    EXPECT_EQ(DiplomatScreen(), 2);
-    out.Take();
-    GetKeyClickHook = nullptr;
-    ASSERT_EQ(gAnzeigen.size(), 2u);
+    const std::vector<DisplayRows> anzeigen = Ansehen();
+    ASSERT_EQ(anzeigen.size(), 2u);
 
     ScreenRegion *r = GetScreenRegion("./Data/screendat/Diplomatie1.dat", SR_GADGETDATA | SR_DISPLAYSTATUSBOX);
     ASSERT_NE(r, nullptr);
@@ -455,7 +438,7 @@ TEST_P(DiplomatScreenTest, TermsAndStockStayInsideTheirBoxes)
     boxen.push_back({s.X0, s.Y0, s.X1, s.Y1});
     ClearScreenRegion(r);
     ASSERT_EQ(boxen.size(), 4u);
-    for (const Rechteck &b : boxen) EXPECT_EQ(AndersUm(gAnzeigen[0], gAnzeigen[1], b), 0) << Zeige(b);
+    for (const Rechteck &b : boxen) EXPECT_EQ(AndersUm(anzeigen[0], anzeigen[1], b), 0) << Zeige(b);
 }
 
 // The same for the header line the letters page prints over a letter: the
@@ -469,19 +452,14 @@ TEST_P(DiplomatScreenTest, LetterHeadersStayInsideTheirBox)
     PushClick(1, 1);
     PushEscape();
     PushEscape();
-    gAnzeigen.clear();
-    GetKeyClickHook = AnzeigeKopieren;
-    StdoutCapture out;
-    EXPECT_EQ(DiplomatScreen(), 2);
-    out.Take();
-    GetKeyClickHook = nullptr;
-    ASSERT_EQ(gAnzeigen.size(), 2u);
+    const std::vector<DisplayRows> anzeigen = Ansehen();
+    ASSERT_EQ(anzeigen.size(), 2u);
     ScreenRegion *r = GetScreenRegion("./Data/screendat/Diplomatie5.dat", SR_RECHTECK);
     ASSERT_NE(r, nullptr);
     const Rechteck b = r->Rechteck[0];
     ClearScreenRegion(r);
-    EXPECT_NE(gAnzeigen[0][(size_t)b.Y0 + 7], gAnzeigen[1][(size_t)b.Y0 + 7]) << "another header";
-    EXPECT_EQ(AndersUm(gAnzeigen[0], gAnzeigen[1], {b.X0, b.Y0, b.X1, b.Y1}), 0) << Zeige(b);
+    EXPECT_NE(anzeigen[0][(size_t)b.Y0 + 7], anzeigen[1][(size_t)b.Y0 + 7]) << "another header";
+    EXPECT_EQ(AndersUm(anzeigen[0], anzeigen[1], {b.X0, b.Y0, b.X1, b.Y1}), 0) << Zeige(b);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DiplomatScreenTest, ::testing::Values(8, 32));

@@ -262,15 +262,6 @@ TEST_P(HandelsScreenTest, TypedBidStoredAndOwnOfferListKeepsItsLineWhenScrolled)
     EXPECT_FALSE(angebot) << "the demo's own offer went back to the stock";
 }
 
-std::vector<std::vector<std::vector<ULONG>>> gAnzeigen;
-void AnzeigeKopieren()
-{
-    if (MousePosition.X > 2 || MousePosition.Y > 2) return;
-    std::vector<std::vector<ULONG>> rows;
-    for (LONG y = 0; y < 480; ++y) rows.push_back(RowOf(DisplayRastPort()->BitMap, 0, y, 640));
-    gAnzeigen.push_back(rows);
-}
-
 // The bid's units and price are printed inside the fields their fill clears,
 // so that a new value wipes the old one whole: around each field the display
 // stays as it was (the digits stood above the fields, and every step left
@@ -284,20 +275,21 @@ TEST_P(HandelsScreenTest, BidValuesStayInsideTheirFields)
     Klick("RE11");
     PushClick(1, 1);
     Klick("EXIT");
-    gAnzeigen.clear();
-    GetKeyClickHook = AnzeigeKopieren;
+    Looks().clear();
+    GetKeyClickHook = LookAtClicks;
     StdoutCapture out;
     EXPECT_EQ(HandelsScreen(), 39);
     out.Take();
     GetKeyClickHook = nullptr;
-    ASSERT_EQ(gAnzeigen.size(), 2u);
+    const std::vector<DisplayRows> anzeigen = std::move(Looks());
+    ASSERT_EQ(anzeigen.size(), 2u);
     // The bid's units and price fields of the screen.
     for (const auto &[x0, y0, x1, y1] : {std::array<LONG, 4>{461, 227, 515, 243}, {538, 227, 592, 243}}) {
         SCOPED_TRACE(::testing::Message() << "field " << x0 << "," << y0);
         long anders = 0, innen = 0;
         for (LONG y = y0 - 10; y <= y1 + 10; ++y)
             for (LONG x = x0 - 10; x <= x1 + 10; ++x) {
-                const bool ungleich = gAnzeigen[0][(size_t)y][(size_t)x] != gAnzeigen[1][(size_t)y][(size_t)x];
+                const bool ungleich = anzeigen[0][(size_t)y][(size_t)x] != anzeigen[1][(size_t)y][(size_t)x];
                 (x < x0 || x > x1 || y < y0 || y > y1 ? anders : innen) += ungleich;
             }
         EXPECT_GT(innen, 0) << "another value";

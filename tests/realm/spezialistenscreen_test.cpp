@@ -261,15 +261,6 @@ TEST_P(SpecialistsScreen, OkInterruptedIsAllOldOrAllNew)
     EXPECT_FALSE(Exists(OK_JOURNAL));
 }
 
-std::vector<std::vector<std::vector<ULONG>>> gAnzeigen;
-void AnzeigeKopieren()
-{
-    if (MousePosition.X > 2 || MousePosition.Y > 2) return;
-    std::vector<std::vector<ULONG>> rows;
-    for (LONG y = 0; y < 480; ++y) rows.push_back(RowOf(DisplayRastPort()->BitMap, 0, y, 640));
-    gAnzeigen.push_back(rows);
-}
-
 // The values go into their status boxes in the text font each time: only
 // armour class and hit points are printed large, and the next specialist's
 // values must not take that font on (they showed cut off in it).
@@ -282,12 +273,13 @@ TEST_P(SpecialistsScreen, ValuesKeepTheirFontFromOneSpecialistToTheNext)
     Row(true, 0);  // Alrik again
     PushClick(1, 1);
     Click("Spezialisten.dat", "EXIT");
-    gAnzeigen.clear();
-    GetKeyClickHook = AnzeigeKopieren;
+    Looks().clear();
+    GetKeyClickHook = LookAtClicks;
     feed.Start();
     EXPECT_EQ(SpezialistenScreen(), 2);
     GetKeyClickHook = nullptr;
-    ASSERT_EQ(gAnzeigen.size(), 2u);
+    const std::vector<DisplayRows> anzeigen = std::move(Looks());
+    ASSERT_EQ(anzeigen.size(), 2u);
     ScreenRegion *r = GetScreenRegion("./Data/screendat/Spezialisten.dat", SR_DISPLAYSTATUSBOX);
     ASSERT_NE(r, nullptr);
     ASSERT_GE(r->CountDisplayStatusBox, 8u);
@@ -297,7 +289,7 @@ TEST_P(SpecialistsScreen, ValuesKeepTheirFontFromOneSpecialistToTheNext)
         long anders = 0;
         for (LONG y = b.Y0; y <= b.Y1; ++y)
             for (LONG x = b.X0; x <= b.X1; ++x)
-                anders += gAnzeigen[0][(size_t)y][(size_t)x] != gAnzeigen[1][(size_t)y][(size_t)x];
+                anders += anzeigen[0][(size_t)y][(size_t)x] != anzeigen[1][(size_t)y][(size_t)x];
         EXPECT_EQ(anders, 0) << "the same value looks different the second time";
     }
     ClearScreenRegion(r);
