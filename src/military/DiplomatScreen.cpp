@@ -62,7 +62,7 @@ constexpr UWORD kWareX = 464, kWareY = 75, kWareW = 160, kWareH = 120;
 constexpr UWORD kWarenListeX = 311, kWarenListeY = 77, kWarenListeW = 115, kWarenListeH = 311;
 constexpr UWORD kWarenSliderX = 436, kWarenSliderY = 108, kWarenSliderW = 16, kWarenSliderH = 250;
 constexpr UWORD kListBack = 6, kListText = 7, kBriefBack = 215, kBriefText = 1, kDokText = 118;
-// Values centred in their boxes: the baseline is added to the centred top
+// Texts centred in their boxes: the baseline is added to the centred top
 // row, so the whole text lies inside the box its fill clears.
 constexpr UWORD kInDerBox = PT_CENTER | PT_BASELINE | PT_VCENTER;
 
@@ -121,7 +121,7 @@ BOOL DiplomatScreenKonstruktor(LokalDataDiplomatieScreen *d, const Seite &s)
     for (ULONG i = 0; i < d->ScreenRegion->CountLocaleTextBox; ++i) {
         const LocaleTextBox &t = d->ScreenRegion->LocaleTextBox[i];
         if (t.LocaleID && t.X1 > t.X0)
-            PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID, 0, 7, PT_CENTER | PT_BASELINE | PT_VCENTER);
+            PrintText(rp, t.X0, t.Y0, t.X1, t.Y1, t.LocaleID, 0, 7, kInDerBox);
     }
     return 1;
 }

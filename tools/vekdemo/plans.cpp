@@ -452,18 +452,18 @@ void SpareUnusedRecords(LayoutPlan &p)
         if (asked(kind))
             for (const RecordPlan &r : p.kinds[kind])
                 if (kind != KIND_RECHTECK || 4 * r.box.w() * r.box.h() <= p.area.w() * p.area.h()) shown.push_back(r.box);
-    auto free = [&](const Box &b) {
+    auto clearOfShown = [&](const Box &b) {
         return std::none_of(shown.begin(), shown.end(), [&](const Box &s) { return meets(b, s); });
     };
     for (int kind : {KIND_STRINGINPUTBOX, KIND_STATUSBOX, KIND_BOXINFO, KIND_BUTTONDATA, KIND_RECHTECK}) {
         if (asked(kind)) continue;
         for (RecordPlan &r : p.kinds[kind]) {
-            if (free(r.box)) continue;
+            if (clearOfShown(r.box)) continue;
             bool placed = false;
             for (int y = p.area.y1 - 2 - SPARE_H; y >= p.area.y0 && !placed; y -= SPARE_H + 2)
                 for (int x = p.area.x1 - 2 - SPARE_W; x >= p.area.x0 && !placed; x -= SPARE_W + 4) {
                     const Box b{x, y, x + SPARE_W, y + SPARE_H};
-                    if (!free(b)) continue;
+                    if (!clearOfShown(b)) continue;
                     r.box = b;
                     shown.push_back(b);
                     placed = true;
