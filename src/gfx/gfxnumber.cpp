@@ -1,8 +1,8 @@
 // Graphics by number. Every size, offset and name from the index is checked
 // against the index file and the picture file before use; a picture file that
 // is too short is refused and never reaches the disk cache; converted pictures
-// are written whole under a temporary name and renamed, and one of the wrong
-// size is converted again. Slots count their users so that a graphic is freed
+// are written whole under a temporary name and renamed (one that cannot be
+// written fails no picture), and one of the wrong size is converted again. Slots count their users so that a graphic is freed
 // only by its last user.
 #include "gfx/gfxnumber.h"
 
@@ -96,34 +96,35 @@ bool MakeCacheDirectories(const std::string &name)
 }
 
 // Converts w x h pixels of srcDepth bits to the screen format into out and
-// keeps them as the converted picture of file. false on failure (message printed).
+// keeps them as the converted picture of file. false when they cannot be
+// converted (message printed); a converted picture that cannot be stored
+// does not fail the conversion.
 bool ConvertPixels(const UBYTE *src, ULONG srcDepth, ULONG w, ULONG h, const std::string &file,
                    std::vector<UBYTE> *out)
 {
     const UWORD format = ScreenFormat();
     const std::string cacheName = CacheNameFor(file, srcDepth);
     const ULONG bytes = ScreenBytes();
-    bool ok = !cacheName.empty() && ScreenDepth() > 8 && (srcDepth == 8 || srcDepth == 24);
-    if (ok) {
-        const size_t size = (size_t)w * h * bytes;
-        out->assign(size, 0);
-        if (srcDepth == 8)
-            ConvertChunky(format, src, out->data(), w * h);
-        else
-            Convert24BITMotorola(format, src, out->data(), w * h * 3);
-        GfxConversionCount++;
-        // A converted picture already stored at its right size stays as it is.
-        unsigned long long have = 0;
-        if (!RegularFileSize(cacheName, &have) || have != size) {
-            ok = MakeCacheDirectories(cacheName);
-            if (ok && !SaveMem2File(cacheName.c_str(), out->data(), (ULONG)size)) {
-                std::printf("ConvertKavorGfx: Konnte Grafik nicht abspeichern...\n");
-                ok = false;
-            }
-        }
+    if (cacheName.empty() || ScreenDepth() <= 8 || (srcDepth != 8 && srcDepth != 24)) {
+        std::printf("ConvertKavorGfx: Fehler beim konvertieren aufgetreten...\n");
+        return false;
     }
-    if (!ok) std::printf("ConvertKavorGfx: Fehler beim konvertieren aufgetreten...\n");
-    return ok;
+    const size_t size = (size_t)w * h * bytes;
+    out->assign(size, 0);
+    if (srcDepth == 8)
+        ConvertChunky(format, src, out->data(), w * h);
+    else
+        Convert24BITMotorola(format, src, out->data(), w * h * 3);
+    GfxConversionCount++;
+    // The stored copy only spares the next start this conversion: one that
+    // cannot be written (a full disk) leaves no file, the picture is shown
+    // all the same, and the next conversion tries again. A converted picture
+    // already stored at its right size stays as it is.
+    unsigned long long have = 0;
+    if ((!RegularFileSize(cacheName, &have) || have != size) && MakeCacheDirectories(cacheName) &&
+        !SaveMem2File(cacheName.c_str(), out->data(), (ULONG)size))
+        std::printf("ConvertKavorGfx: Konnte Grafik nicht abspeichern...\n");
+    return true;
 }
 
 // Unpadded rows in, a BitMap's rows out and back.

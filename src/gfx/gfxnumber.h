@@ -78,8 +78,9 @@ std::string ConvertedGfxName(const std::string &path);
 // exists with exactly bytes bytes (a file of another size is rebuilt later).
 int CheckForHighColorGfx(ULONG screenid, std::string *path, ULONG *depth, ULONG bytes);
 // Converts the pixels of bitmap (8 or 24 bits) to the screen's format, writes
-// the converted-picture file named after path whole, frees bitmap and
-// returns the converted BitMap; null on failure (bitmap is freed as well).
+// the converted-picture file named after path whole (a file that cannot be
+// written is left out, not a failure), frees bitmap and returns the converted
+// BitMap; null on failure (bitmap is freed as well).
 BitMap *ConvertKavorGfx(ULONG screenid, BitMap *bitmap, ULONG bytes, const char *path);
 // Number of conversions done by ConvertKavorGfx since the start.
 extern std::atomic<ULONG> GfxConversionCount;

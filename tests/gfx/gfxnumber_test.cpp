@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "common/filelimit.h"
 #include "common/gfxfixture.h"
 #include "common/sdlharness.h"
 #include "common/testutil.h"
@@ -275,6 +276,68 @@ TEST_P(HighColour, ConvertedPictureOfTheWrongSizeIsMadeAgain)
         EXPECT_EQ(RowsOf(BitMapPtrArray[2]), expected);
         EXPECT_EQ(FilesBelow(PixelFormatDirectory(Format())).size(), 1u);
         CloseKavorGfx(3);
+    }
+}
+
+// The converted-picture file only spares the next start a conversion: on a
+// full disk the picture is still shown whole, nothing of the file is left,
+// and the next conversion with room writes it.
+TEST_P(HighColour, AConvertedPictureFileThatCannotBeWrittenFailsNoPicture)
+{
+    const Bytes pic = PatternPicture(7, 5), rgb = PatternRgb(7, 5);
+    WriteGfxIndex("Data/Path", 20,
+                  {{.n = 4, .w = 7, .h = 5, .pic = "Vek:Bobs/f.iff"},
+                   {.n = 6, .w = 7, .h = 5, .depth = 24, .pic = "Vek:24BIT/Bobs/t.RAW"},
+                   {.n = 12, .w = 7, .h = 5, .pic = "Vek:Pics/Steuern.iff"}});
+    WriteFile("Bobs/f.chk", pic);
+    WriteFile("24BIT/Bobs/t.RAW", rgb);
+    WriteFile("Pics/Steuern.chk", pic);
+    const std::string dir = PixelFormatDirectory(Format());
+    struct Row {
+        const char *name;
+        ULONG n;
+        LONG (*open)();
+        std::string cache;
+        Bytes expected;
+    };
+    const Row rows[] = {
+        {"graphic", 4, [] { return OpenKavorGfx("./Data/Path", 4); }, dir + "/Bobs/f.RAW", Converted(pic, Format())},
+        {"24-bit graphic", 6, [] { return OpenKavorGfx("./Data/Path", 6); }, dir + "/Bobs/t.RAW",
+         Converted24(rgb, Format())},
+        {"full-screen picture", 12,
+         [] {
+             GfxIndex idx;
+             GfxEntry e;
+             if (!OpenGfxIndex("./Data/Path", &idx)) return (LONG)0;
+             const LONG r = GfxIndexEntry(&idx, 12, &e) ? LoadKavorPicture(&idx, 12, e, "Pics/Steuern.chk", nullptr, 0)
+                                                        : 0;
+             CloseGfxIndex(&idx);
+             return r;
+         },
+         dir + "/Pics/Steuern.RAW", Converted(pic, Format())},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string printed;
+        const int child = WithFileLimit(
+            0,
+            [&r] {
+                if (r.open() != 1) return 1;
+                return RowsOf(BitMapPtrArray[r.n - 1]) == r.expected ? 0 : 2;
+            },
+            &printed);
+        EXPECT_EQ(child, 0) << printed;
+        EXPECT_NE(printed.find("ConvertKavorGfx: Konnte Grafik nicht abspeichern...\n"), std::string::npos) << printed;
+        EXPECT_TRUE(FilesBelow(dir).empty());
+
+        // The next start has room: the file is written, and only it.
+        ASSERT_EQ(r.open(), 1);
+        EXPECT_EQ(RowsOf(BitMapPtrArray[r.n - 1]), r.expected);
+        EXPECT_EQ(ReadBytes(r.cache), r.expected);
+        EXPECT_EQ(FilesBelow(dir), std::vector<std::string>{r.cache});
+        ResetGraphics();
+        AvailMemHook = PlentyOfMemory;
+        fs::remove_all(dir);
     }
 }
 
