@@ -5,12 +5,16 @@
 #include "gfx/screen.h"
 #include "gfx/gfx_local.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <vector>
 
 #include "gfx/graphics.h"
 #include "platform/endsignal.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 MousePos MousePosition = {-1, -1};
@@ -166,8 +170,25 @@ int SaveScreenshot(char *name, size_t size)
     for (int n = 2; stat(name, &st) == 0 && n < 100; ++n)
         std::snprintf(name, size, "shot_%02d%02d%02d%02d%02d%02d_%d.bmp", (t.tm_year - 100) % 100, t.tm_mon + 1,
                       t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, n);
-    if (SDL_SaveBMP(SDLViewSurface, name) != 0) {
+    // The picture is made in memory and written beside its name, then renamed
+    // into place, so a full disk leaves no shot rather than a cut one. The
+    // buffer holds the largest header, palette and rows of four bytes a
+    // pixel the saver writes; a picture that fills it may have been cut.
+    const SDL_Surface *view = SDLViewSurface;
+    const size_t row = ((size_t)view->w * 4 + 3) & ~(size_t)3;
+    const size_t capacity = 14 + 124 + 256 * 4 + row * (size_t)view->h + 1;
+    std::vector<Uint8> bmp(capacity);
+    int length = -1;
+    if (SDL_RWops *rw = SDL_RWFromMem(bmp.data(), (int)capacity)) {
+        if (SDL_SaveBMP_RW(SDLViewSurface, rw, 0) == 0) length = SDL_RWtell(rw);
+        SDL_RWclose(rw);
+    }
+    if (length <= 0 || (size_t)length >= capacity) {
         std::printf("GetKey: Konnte den Screenshot %s nicht speichern: %s\n", name, SDL_GetError());
+        return 0;
+    }
+    if (WriteFileAtomic(name, bmp.data(), (ULONG)length, -1) != length) {
+        std::printf("GetKey: Konnte den Screenshot %s nicht speichern: %s\n", name, std::strerror(errno));
         return 0;
     }
     return 1;

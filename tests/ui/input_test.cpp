@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/filelimit.h"
 #include "common/testutil.h"
 #include "ui/input.h"
 #include "gfx/sdlinit.h"
@@ -271,6 +272,50 @@ TEST_F(InputTest, PrintKeySavesScreenshotsWithoutOverwriting)
         EXPECT_EQ(s->h, 480);
         SDL_FreeSurface(s);
     }
+}
+
+// A shot is whole or absent: a disk that is full from the start or fills
+// on the way leaves neither a cut shot nor its temporary file.
+TEST_F(InputTest, AScreenshotIsWholeOrAbsent)
+{
+    ScratchDir dir;
+    SDL_FillRect(SDLViewSurface, nullptr, 5);
+    auto listing = [] {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+        return names;
+    };
+    for (unsigned long long limit : {0ull, 4096ull}) {
+        SCOPED_TRACE(limit);
+        std::string printed;
+        const int saved = WithFileLimit(
+            limit, [] {
+                char name[64];
+                return SaveScreenshot(name, sizeof name);
+            },
+            &printed);
+        EXPECT_EQ(saved, 0);
+        EXPECT_NE(printed.find("GetKey: Konnte den Screenshot shot_"), std::string::npos) << printed;
+        EXPECT_EQ(listing(), std::vector<std::string>{});
+    }
+
+    char name[64];
+    ASSERT_EQ(SaveScreenshot(name, sizeof name), 1);
+    EXPECT_EQ(listing(), std::vector<std::string>{name});
+    const Bytes file = ReadBytes(name);
+    ASSERT_GT(file.size(), 6u);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    // The header's file size is the file's.
+    EXPECT_EQ((size_t)file[2] | (size_t)file[3] << 8 | (size_t)file[4] << 16 | (size_t)file[5] << 24, file.size());
+    SDL_Surface *s = SDL_LoadBMP(name);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 640);
+    EXPECT_EQ(s->h, 480);
+    // Rows are stored bottom up: the top row is the last in the file.
+    ASSERT_EQ(s->format->BytesPerPixel, 1);
+    EXPECT_EQ(((const Uint8 *)s->pixels)[0], 5);
+    SDL_FreeSurface(s);
 }
 
 TEST_F(InputTest, ColourPointerPutsBackWhatItCovered)
