@@ -24,9 +24,11 @@
 #include "platform/system.h"
 #include "realm/realm.h"
 #include "frontend/titelscreen.h"
+#include "frontend/secondclient.h"
 #include "gfx/gfxnumber.h"
 #include "platform/endsignal.h"
 #include "platform/files.h"
+#include "platform/folderlock.h"
 #include "platform/gamevalues.h"
 #include "ui/gadgets.h"
 #include "world/okjournal.h"
@@ -228,6 +230,9 @@ int VekClientMain(int argc, char **argv)
     if (!ReadVekCfg("./vek.cfg")) return 1;
     int status = 0;
     if (!ParseArguments(argc, argv, &status)) return status;
+    // Before anything is written: a second client here would take the running
+    // one for a crashed run and repair its armies and ships under it.
+    if (!LockWorkingFolder(".")) return RefuseSecondClient();
 
     if (!initSDL()) {
         std::printf("SDLInit Error\n");

@@ -22,6 +22,7 @@
 BitMap *BitMapPtrArray[GFX_CACHE_SLOTS];
 std::atomic<ULONG> StartFrame{0};
 std::atomic<ULONG> GfxConversionCount{0};
+std::atomic<int> GfxStoreConversions{1};
 
 namespace {
 
@@ -121,7 +122,8 @@ bool ConvertPixels(const UBYTE *src, ULONG srcDepth, ULONG w, ULONG h, const std
     // all the same, and the next conversion tries again. A converted picture
     // already stored at its right size stays as it is.
     unsigned long long have = 0;
-    if ((!RegularFileSize(cacheName, &have) || have != size) && MakeCacheDirectories(cacheName) &&
+    if (GfxStoreConversions && (!RegularFileSize(cacheName, &have) || have != size) &&
+        MakeCacheDirectories(cacheName) &&
         !SaveMem2File(cacheName.c_str(), out->data(), (ULONG)size))
         std::printf("ConvertKavorGfx: Konnte Grafik nicht abspeichern...\n");
     return true;

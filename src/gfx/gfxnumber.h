@@ -84,6 +84,9 @@ int CheckForHighColorGfx(ULONG screenid, std::string *path, ULONG *depth, ULONG 
 BitMap *ConvertKavorGfx(ULONG screenid, BitMap *bitmap, ULONG bytes, const char *path);
 // Number of conversions done by ConvertKavorGfx since the start.
 extern std::atomic<ULONG> GfxConversionCount;
+// 1 (the default) stores each converted picture as a file; 0 keeps new
+// conversions in memory only, for a run that must leave the folder as it is.
+extern std::atomic<int> GfxStoreConversions;
 
 // Memory copies: GfxCacheArray slot n - 1 holds a copy of the pixels of
 // graphic n with its size and index. A copy is made only while 7 x the free
