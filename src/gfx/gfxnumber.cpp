@@ -2,8 +2,8 @@
 // against the index file and the picture file before use; a picture file that
 // is too short is refused and never reaches the disk cache; converted pictures
 // are written whole under a temporary name and renamed (one that cannot be
-// written fails no picture), and one of the wrong size is converted again. Slots count their users so that a graphic is freed
-// only by its last user.
+// written fails no picture), and one of the wrong size is converted again.
+// Slots count their users so that a graphic is freed only by its last user.
 #include "gfx/gfxnumber.h"
 
 #include <cstdio>
