@@ -50,12 +50,20 @@ constexpr LONG kNameX = 566, kNameY = 403, kNameW = 48, kNameH = 46;
 constexpr int SLOT_KORNSPEICHER = 0, SLOT_TAVERNE = 14, SLOT_RESIDENZ = 15, SLOT_HANDELSREGISTER = 16,
               SLOT_KASERNE = 19, SLOT_MARKTPLATZ = 25, SLOT_HAFEN = 51;
 
-// What the rain spares: the title, the two buttons; and an advisor box or
-// the town chooser while one is open.
-Rechteck kVerschont[] = {{183, 0, 458, 57}, {32, 394, 82, 455}, {564, 403, 602, 449}, {0xFFFF, 0, 0, 0}};
-Rechteck kVerschontBox[] = {{183, 0, 458, 57}, {32, 394, 82, 455}, {564, 403, 602, 449}, {168, 180, 472, 298},
+// The town's name in the band at the top (see ZeigeTitel).
+constexpr Rechteck kNamenFeld = {212, 8, 212 + 428, 8 + 30};
+
+// What the rain spares: the band with the hover titles and the whole of the
+// name's box, the two buttons; and an advisor box or the town chooser while
+// one is open. A drop puts back what it saved one step later, so over a box
+// that a title's coming or going redraws it would bring back the text shown
+// before.
+constexpr Rechteck kBandVerschont = {183, 0, std::max<UWORD>(458, kNamenFeld.X1),
+                                     std::max<UWORD>(57, kNamenFeld.Y1)};
+Rechteck kVerschont[] = {kBandVerschont, {32, 394, 82, 455}, {564, 403, 602, 449}, {0xFFFF, 0, 0, 0}};
+Rechteck kVerschontBox[] = {kBandVerschont, {32, 394, 82, 455}, {564, 403, 602, 449}, {168, 180, 472, 298},
                             {0xFFFF, 0, 0, 0}};
-Rechteck kVerschontWahl[] = {{183, 0, 458, 57}, {32, 394, 82, 455}, {564, 403, 602, 449}, {440, 240, 640, 480},
+Rechteck kVerschontWahl[] = {kBandVerschont, {32, 394, 82, 455}, {564, 403, 602, 449}, {440, 240, 640, 480},
                              {0xFFFF, 0, 0, 0}};
 
 void MeldungEcht(const char *text) { ChiefMessage(kBoxPic, kBoxX, kBoxY, 0, 0, 0, CHIEF_OK, text, kBoxPen); }
@@ -268,7 +276,6 @@ void ReadStadtScreenData(LokaleDatenStadtScreen *ld)
 // overlap without covering each other, and each print clears only its own,
 // so a text is put over the band as first drawn (kept in Band): a title takes
 // the whole name away, and the name comes back whole when the title goes.
-constexpr Rechteck kNamenFeld = {212, 8, 212 + 428, 8 + 30};
 
 // The band as first drawn back over the part of box outside ausser (all of
 // box when null), cut to what Band holds.
@@ -344,6 +351,7 @@ void ZeigeTitel(LokaleDatenStadtScreen *ld)
 }  // namespace
 
 StadtDialoge StadtDialogHooks = {MeldungEcht, OffenEcht, QuitChiefMessage, EingabeEcht, AuswahlEcht};
+void (*StadtRegenHook)(WetterRegen *Regen) = nullptr;
 
 void Lumiere()
 {
@@ -489,6 +497,7 @@ LONG StadtScreen()
     if (IsCDReady(nullptr, 0) == 1) PlayCDTrack(nullptr, 0, 5, 5);
     Send2IRCPanel(2);
     RegenStart(&ld->Regen, kVerschont);
+    if (StadtRegenHook) StadtRegenHook(&ld->Regen);
 
     LONG next = -1;
     bool laeuft = false;

@@ -45,6 +45,9 @@ struct StadtDialoge {
     LONG (*Auswahl)(UWORD n, const char *lines, const char *heading, const char *info);
 };
 extern StadtDialoge StadtDialogHooks;
+// Called with the visit's rain once it is ready, before the first tick: a
+// test sets its dice there or follows what it spares. Null in the game.
+extern void (*StadtRegenHook)(WetterRegen *Regen);
 
 // Screen 39; returns the next screen's number, -1 when it cannot be shown.
 LONG StadtScreen();

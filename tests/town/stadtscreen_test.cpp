@@ -21,6 +21,7 @@
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "gfx/sdlinit.h"
+#include "media/sound_local.h"
 #include "platform/files.h"
 #include "platform/memfile.h"
 #include "platform/prefs.h"
@@ -414,6 +415,104 @@ TEST_P(StadtBildschirm, BandShowsOneTextAtATime)
     CheckTitleBar(region->TitleBar, font, stift);
     CloseFont(font);
     ClearScreenRegion(region);
+}
+
+// Rain through the band while hover titles come and go. A drop puts back
+// what lay under it one step after it saved it: where the rain did not spare
+// the texts' boxes, a title printed or cleared in between got the old pixels
+// back (a strip of the name beside the title, a gap in the name brought
+// back). At every press, once the band has followed the pointer, the rain
+// takes one step, with fixed dice and the list the screen hands its rain, and
+// the boxes are read; the first presses, before the rain, show each text as
+// it should be.
+WetterRegen *stadtRegen = nullptr;
+RainState regenLauf;
+RainDisplay regenAnzeige;
+RainCanvas regenLeinwand;
+unsigned regenWurf = 0;
+std::vector<const char *> druckZiel;  // per press: the gadget under the pointer, null none
+int regenDruck = 0, regenAb = 0;     // the next press; the first with rain
+Rechteck titelFeld{};
+std::map<const char *, std::vector<ULONG>> textBand;  // the band with each text before the rain
+long regenFehler = 0;
+std::string regenErster;
+
+ULONG RegenWuerfel(ULONG n)
+{
+    regenWurf = regenWurf * 1103515245u + 12345u;
+    return (regenWurf >> 8) % (n + 1);
+}
+
+// Compares the name's and the title's boxes with the band the text under the
+// pointer had before the rain.
+void PruefeTexte(int druck)
+{
+    const std::vector<ULONG> jetzt = Band(), &soll = textBand[druckZiel.at((size_t)druck)];
+    for (size_t i = 0; i < jetzt.size(); ++i) {
+        const LONG x = (LONG)(i % 640), y = (LONG)(i / 640);
+        const bool name = x >= 212 && y >= 8 && y <= 38;
+        const bool titel = x >= titelFeld.X0 && x <= titelFeld.X1 && y >= titelFeld.Y0 && y <= titelFeld.Y1;
+        if ((name || titel) && jetzt[i] != soll[i] && regenFehler++ == 0)
+            regenErster = "press " + std::to_string(druck) + " at " + std::to_string(x) + "," + std::to_string(y);
+    }
+}
+
+TEST_P(StadtBildschirm, RainLeavesTheBandsTextsAsTheyAre)
+{
+    PlayerInfo.AktStadtID = 7;  // a new town: no gadget below leaves it
+    StadtDialogHooks.Eingabe = [](char *buffer, const char *, const char *) -> char * {
+        std::strcpy(buffer, "Neu Hafen am langen Kai der Kavorischen See");  // across the whole box
+        return buffer;
+    };
+    ScreenRegion *region = GetScreenRegion("./Data/screendat/Stadt.dat", SR_TITLEBAR);
+    ASSERT_NE(region, nullptr);
+    titelFeld = TitleBarArea(region->TitleBar);
+    ClearScreenRegion(region);
+    const char *titel[] = {"HAFE", "NAME", "RESI"};
+    druckZiel.clear();
+    for (int runde = 0; runde < 21; ++runde)
+        for (const char *code : titel) druckZiel.insert(druckZiel.end(), {nullptr, code});
+    druckZiel.push_back(nullptr);
+    stadtRegen = nullptr, regenWurf = 12345, regenDruck = 0, regenAb = 6, regenFehler = 0;
+    textBand.clear(), regenErster.clear();
+    void (*altHook)() = GetKeyClickHook;
+    StadtRegenHook = [](WetterRegen *r) {
+        stadtRegen = r;
+        r->Wuerfel = [](ULONG n) { return n; };  // the screen's own rain never starts
+    };
+    GetKeyClickHook = [] {
+        const int druck = regenDruck++;
+        if (!stadtRegen || druck >= (int)druckZiel.size()) return;
+        if (druck < regenAb) {
+            textBand[druckZiel[(size_t)druck]] = Band();
+            return;
+        }
+        if (druck == regenAb) {
+            ASSERT_TRUE(RainDisplayCanvas(&regenAnzeige, &regenLeinwand));
+            RainInit(&regenLauf, 1000, RegenWuerfel);
+        }
+        // The last press asks the rain to end and lets it fall to its end.
+        const bool letzter = druck + 1 == (int)druckZiel.size();
+        UWORD stop = letzter;
+        while (RainStep(&regenLauf, stadtRegen->Verschont, regenLeinwand, RegenWuerfel, &stop) && letzter) {
+        }
+        PruefeTexte(druck);
+    };
+    struct Zurueck {
+        void (*hook)();
+        ~Zurueck() { GetKeyClickHook = hook, StadtRegenHook = nullptr; }
+    } zurueck{altHook};
+    ScriptFeeder feeder;  // more clicks than SDL's queue holds
+    const std::pair<LONG, LONG> weg = {320, 200};  // no gadget, no title
+    for (const char *code : druckZiel)
+        PushClick(code ? gadgets[code].first : weg.first, code ? gadgets[code].second : weg.second);
+    Click("BAUS");
+    feeder.Start();
+    MousePosition = {weg.first, weg.second};
+    ASSERT_EQ(StadtScreen(), 43);
+    EXPECT_EQ(regenDruck, (int)druckZiel.size() + 1);
+    EXPECT_EQ(textBand.size(), 4u);
+    EXPECT_EQ(regenFehler, 0) << "first at " << regenErster;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, StadtBildschirm, ::testing::Values(8, 32),
