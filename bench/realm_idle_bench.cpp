@@ -5,36 +5,20 @@
 // 1024 x 768 x 32 when DISPLAY names one), in a copy of the demo set.
 #include <benchmark/benchmark.h>
 
-#include <SDL/SDL.h>
-#include <atomic>
 #include <cstdio>
 #include <string>
-#include <sys/resource.h>
-#include <thread>
 
 #include "benchmain.h"
 #include "common/scriptinput.h"
-#include "common/sdlharness.h"
-#include "common/shareddemo.h"
-#include "common/testutil.h"
-#include "gfx/palette.h"
-#include "gfx/screen.h"
+#include "idlemeasure.h"
 #include "platform/memfile.h"
 #include "platform/prefs.h"
 #include "platform/system.h"
 #include "realm/realm.h"
-#include "ui/gadgets.h"
 
 namespace {
 
-constexpr int kWaitMs = 10000;
-
-double CpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (double)u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + (double)u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
+constexpr int kSettleMs = 2000, kWaitMs = 10000;  // set up, drawn and counted out; then waiting
 
 void Click(const char *file, const char *code)
 {
@@ -47,12 +31,8 @@ void Click(const char *file, const char *code)
 // kWaitMs of waiting, then end() pushes its way out.
 double IdleShare(LONG (*screen)(), void (*start)(), void (*end)())
 {
-    vektest::ScratchDir dir;
-    CopyDemoGameFiles(".");
-    vektest::SdlScreen display(32, 1024, 768);
-    if (!display.Ok()) return -1;
-    UseKavorGadgetPainter();
-    FadeDelayHook = [](ULONG) {};
+    idlemeasure::Stage stage(32, 1024, 768);
+    if (!stage.Ok()) return -1;
     // The player as start-up reads him.
     ULONG id = 0;
     CheckPrefsRead(9, &id);
@@ -65,19 +45,7 @@ double IdleShare(LONG (*screen)(), void (*start)(), void (*end)())
     vektest::ScriptFeeder feed;
     start();
     feed.Start();
-    std::atomic<double> share{-1};
-    std::thread watch([&] {
-        SDL_Delay(2000);  // set up, drawn and counted out
-        const double cpu0 = CpuSeconds();
-        SDL_Delay(kWaitMs);
-        share = (CpuSeconds() - cpu0) / (kWaitMs / 1000.0) * 100.0;
-        end();
-    });
-    screen();
-    watch.join();
-    if (TitelScreenPtr) CloseKavorPic(0, 0);
-    FadeDelayHook = nullptr;
-    return share;
+    return idlemeasure::Watch(screen, end, kSettleMs, kWaitMs, false).processPercent;
 }
 
 void BM_ReportsWaiting(benchmark::State &state)
