@@ -15,11 +15,14 @@
 #include "kit.h"
 #include "platform/catalog.h"
 #include "platform/datakit.h"
+#include "rect.h"
 #include "gfx/font.h"
 #include "ui/gadgets.h"
 
 using namespace datakit;
 using vektest::Bytes;
+using formats::Rect;
+using formats::RectAt;
 using vektest::ReadBytes;
 
 namespace {
@@ -184,16 +187,6 @@ std::string CodeLabel(uint32_t code)
     std::string s(4, ' ');
     for (int i = 0; i < 4; ++i) s[(size_t)i] = (char)(code >> (24 - 8 * i));
     return s;
-}
-
-struct Rect {
-    uint16_t x0, y0, x1, y1;
-    bool operator==(const Rect &o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
-};
-
-Rect RectAt(const Bytes &r, size_t at)
-{
-    return {formats::BE16(r, at), formats::BE16(r, at + 2), formats::BE16(r, at + 4), formats::BE16(r, at + 6)};
 }
 
 }  // namespace

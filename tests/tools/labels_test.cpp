@@ -23,10 +23,13 @@
 #include "kit.h"
 #include "platform/catalog.h"
 #include "platform/datakit.h"
+#include "rect.h"
 #include "ui/gadgets.h"
 
 using namespace datakit;
 using vektest::Bytes;
+using formats::Rect;
+using formats::RectAt;
 using vektest::ReadBytes;
 
 namespace {
@@ -113,9 +116,6 @@ std::string WhyNoCaption(const std::string &t)
     return "";
 }
 
-struct Rect {
-    int x0, y0, x1, y1;  // edges included
-};
 bool Overlap(const Rect &a, const Rect &b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
 std::string Show(const Rect &r)
 {
@@ -123,11 +123,6 @@ std::string Show(const Rect &r)
            std::to_string(r.y1) + ")";
 }
 std::string Code(uint32_t code) { return {(char)(code >> 24), (char)(code >> 16), (char)(code >> 8), (char)code}; }
-Rect RectAt(const Bytes &r, size_t at)
-{
-    return {formats::BE16(r, at), formats::BE16(r, at + 2), formats::BE16(r, at + 4), formats::BE16(r, at + 6)};
-}
-
 class Fonts {
 public:
     explicit Fonts(const std::string &dir)
