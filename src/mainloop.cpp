@@ -236,10 +236,14 @@ int VekClientMain(int argc, char **argv)
 
     if (!initSDL()) {
         std::printf("SDLInit Error\n");
+        EndBegun(OrderlyEndSeconds);
         exitSDL();
         return 1;
     }
     std::atexit(exitSDL);
+    // Registered after exitSDL, so run before it: whatever calls exit (the
+    // fatal path, a refused step of the start-up), SDL's end is bounded.
+    std::atexit([] { EndBegun(OrderlyEndSeconds); });
 
     std::printf("OpenLibraries()\n");
     if (OpenLibraries() != 0) return 1;
@@ -273,6 +277,7 @@ int VekClientMain(int argc, char **argv)
             std::printf("Main: Konnte Sound nicht einrichten\n");
         }
     }
+    EndBegun(OrderlyEndSeconds);
     EndRun();
     return 0;
 }

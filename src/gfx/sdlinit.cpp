@@ -1,8 +1,16 @@
-// Opening and closing SDL: display, work surfaces, pointer, audio, timers.
+// Opening and closing SDL: display, work surfaces, pointer, audio, timers;
+// and the end when the X server goes away under the running program.
 #include <SDL/SDL_net.h>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include "gfx/sdlinit.h"
 #include "gfx/palette.h"
+#include "platform/endsignal.h"
 #include "platform/pointer.h"
 #include "platform/system.h"
 
@@ -20,6 +28,60 @@ SDL_TimerID CursorBlinkTimer = nullptr;
 namespace {
 
 bool sdlOpen = false;
+
+// The X display that SDL's x11 driver opened. When its server goes (the
+// player logs out, the server crashes, a remote display drops), Xlib calls
+// its I/O error handler and then exit; everything that talks to X after that
+// waits on the dead connection for ever. So the program installs its own
+// handler: it says which display was lost and ends with status 1, its end
+// leaving X alone. Files need no care: each is written beside and renamed.
+// Xlib is whatever SDL loaded, found by name: no X headers, and nothing
+// happens on another driver.
+using XIOErrorHandler = int (*)(void *display);
+using XSetIOErrorHandlerFn = XIOErrorHandler (*)(XIOErrorHandler handler);
+using XDisplayStringFn = char *(*)(void *display);
+
+// What the lost display's end may take, all of exit's handlers included.
+constexpr double kDisplayLostSeconds = 1.5;
+
+XDisplayStringFn displayString = nullptr;
+std::atomic<int> displayGone{0};
+pthread_t displayLostBy;
+
+int OnDisplayLost(void *display)
+{
+    if (displayGone.exchange(1)) {
+        // Called again from the end below, which touched X after all: end
+        // now. Another thread that met the dead connection waits for the
+        // first one's end.
+        if (pthread_equal(pthread_self(), displayLostBy)) _exit(1);
+        for (;;) pause();
+    }
+    displayLostBy = pthread_self();
+    EndBegun(kDisplayLostSeconds);
+    const char *name = displayString ? displayString(display) : nullptr;
+    if (!name || !*name) name = std::getenv("DISPLAY");
+    std::printf("Main: Verbindung zur Anzeige %s verloren, das Programm endet\n", name && *name ? name : "?");
+    std::fflush(stdout);
+    // The music stops at once instead of fading out for a second, which
+    // the end would wait for.
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr)) Mix_HaltMusic();
+    std::exit(1);
+}
+
+void WatchDisplayConnection()
+{
+    char driver[16] = "";
+    if (!SDL_VideoDriverName(driver, sizeof driver) || std::strcmp(driver, "x11") != 0) return;
+    void *x11 = dlopen("libX11.so.6", RTLD_NOLOAD | RTLD_NOW);
+    if (!x11) return;
+    auto set = reinterpret_cast<XSetIOErrorHandlerFn>(dlsym(x11, "XSetIOErrorHandler"));
+    displayString = reinterpret_cast<XDisplayStringFn>(dlsym(x11, "XDisplayString"));
+    if (set) set(OnDisplayLost);
+    // The library stays SDL's to unload; the next initSDL installs the
+    // handler again.
+    dlclose(x11);
+}
 
 struct Masks {
     Uint32 r, g, b;
@@ -90,6 +152,7 @@ int initSDL()
         std::printf("SDL_SetVideoMode() failed with: %s\n", SDL_GetError());
         return 0;
     }
+    WatchDisplayConnection();
 
     if (SDL_Surface *icon = SDL_LoadBMP("./Pics/icon.chk")) {
         SDL_SetColorKey(icon, SDL_SRCCOLORKEY, SDL_MapRGB(icon->format, 0, 0, 0));
@@ -172,7 +235,8 @@ void exitSDL()
     if (CursorBlinkTimer) SDL_RemoveTimer(CursorBlinkTimer);
     if (TickTimer) SDL_RemoveTimer(TickTimer);
     CursorBlinkTimer = TickTimer = nullptr;
-    if (SystemCursor) SDL_FreeCursor(SystemCursor);
+    // With the display gone the cursor's memory stays: freeing it asks X.
+    if (SystemCursor && !displayGone) SDL_FreeCursor(SystemCursor);
     SystemCursor = nullptr;
     FreeSurface(DBScreen);
     if (BobScreen == SDLViewSurface) BobScreen = nullptr;
@@ -186,5 +250,6 @@ void exitSDL()
     sdlOpen = false;
     if (Mix_QuerySpec(nullptr, nullptr, nullptr)) Mix_CloseAudio();
     SDLNet_Quit();
-    SDL_Quit();
+    // SDL's end would wait for the dead display's events for ever.
+    if (!displayGone) SDL_Quit();
 }

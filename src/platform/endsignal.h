@@ -4,6 +4,9 @@
 // second SIGINT while the first waits ends the program at once (files are
 // replaced by a rename and a preference is written in one call, so none is
 // left half written).
+// Every end, orderly or not, is bounded: from its start a watchdog ends the
+// program with status 1 should the end hang in a library, and an end signal
+// that comes while the end runs leaves it EndGraceSeconds at most.
 #pragma once
 
 // Installs the handlers (not for a signal the starter set to be ignored);
@@ -16,5 +19,19 @@ int EndSignal();
 // The orderly end of the program (does not return); main sets it.
 extern void (*OrderlyEndHook)(int signal);
 // At a wait for the player: on the installing thread, with a request noted
-// and a hook set, runs the hook. Elsewhere it returns at once.
+// and a hook set, starts the end (EndBegun) and runs the hook. Elsewhere, or
+// once an end has begun, it returns at once.
 void EndIfRequested();
+
+// The time an orderly end may take: it needs well under a second in a plain
+// build, many times that under an emulator on a loaded machine.
+constexpr double OrderlyEndSeconds = 20.0;
+// What an end signal during the end leaves it.
+constexpr double EndGraceSeconds = 1.5;
+// An end of the program has begun (a signal carried out, the last screen
+// left, exit called, the display lost): unless the process is gone within
+// seconds, a watchdog thread prints a line and ends it with status 1.
+// From now on SIGTERM shortens that to EndGraceSeconds and SIGINT ends the
+// program at once. A later call only ever shortens the time. Not for a
+// signal handler.
+void EndBegun(double seconds);

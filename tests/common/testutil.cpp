@@ -79,6 +79,7 @@ int WaitClosingTheWindow(int pid, const std::string &outFile)
     // its next wait for the player: sent from the line that says its display
     // opened (its handler long installed) until it has left its screens
     // (sound shut down, or never set up), and again while it has not ended.
+    // Not once the end runs: a signal then gives it only a short time more.
     int st = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &st, WNOHANG);
@@ -88,7 +89,8 @@ int WaitClosingTheWindow(int pid, const std::string &outFile)
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const bool open = text.find("InitalizeSDL(): End!") != std::string::npos &&
                           text.find("Exit Soundmaske") == std::string::npos &&
-                          text.find("Main: Konnte Sound nicht einrichten") == std::string::npos;
+                          text.find("Main: Konnte Sound nicht einrichten") == std::string::npos &&
+                          text.find(", das Programm endet") == std::string::npos;
         if (open) kill(pid, SIGTERM);
         usleep(open ? 100000 : 20000);
     }

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -164,8 +165,9 @@ struct Kind {
     }
 };
 
-// The program as a player starts it, in arbeit, its output into client.log.
-Kind StarteProgramm(const std::string &arbeit, std::vector<std::string> args)
+// The program as a player starts it, in arbeit, its output into client.log;
+// on SDL's dummy display, or on the X display named.
+Kind StarteProgramm(const std::string &arbeit, std::vector<std::string> args, const std::string &display = "")
 {
     Kind k;
     k.log = arbeit + "/client.log";
@@ -177,7 +179,8 @@ Kind StarteProgramm(const std::string &arbeit, std::vector<std::string> args)
         if (chdir(arbeit.c_str()) != 0) _exit(125);
         const int fd = open("client.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(124);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_VIDEODRIVER", display.empty() ? "dummy" : "x11", 1);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // A test run started in a script's background must not pass its
         // ignored interrupt on: the client keeps an ignored signal ignored.
@@ -460,6 +463,50 @@ TEST_P(EndSignal, AtTheSignUpForm)
 {
     Neuling();
     AmZiel(ZurAnmeldung, SIGTERM);
+}
+
+// The X server goes away under the client at the title (the player logged
+// out, the server crashed): the client ends within the time limit with
+// status 1 and a line naming the display it lost, and leaves every file as
+// a run ended in order left it (the run marker aside: this end was not one).
+TEST_P(EndSignal, TheLostDisplayEndsTheProgram)
+{
+    const std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    Realm();
+    // A first run writes what a start writes.
+    Kind erster = StarteProgramm(arbeit_, {"-window"});
+    ClientLog log1(erster.log, [&] { return erster.Lebt(); });
+    ASSERT_TRUE(log1.Warte("Routine: TitelScreen", 60)) << erster.Ende();
+    erster.Signal(SIGTERM);
+    GeordnetGeendet(erster, SIGTERM, Dateien(arbeit_));
+    const auto vorher = Dateien(arbeit_);
+
+    auto server = std::make_unique<Xvfb>(xvfb, 1024, 768);
+    const std::string display = server->Display();
+    if (display.empty()) GTEST_SKIP() << "Xvfb did not start";
+    // The lost display's end lets go of nothing it holds: LeakSanitizer
+    // would list the whole run.
+    const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);
+    Kind k = StarteProgramm(arbeit_, {"-window"}, display);
+    if (asan.empty()) unsetenv("ASAN_OPTIONS");
+    else setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    ClientLog log(k.log, [&] { return k.Lebt(); });
+    // Whatever the title does just then, drawing or waiting for the player.
+    ASSERT_TRUE(log.Warte("Routine: TitelScreen", 60)) << k.Ende();
+    const auto start = Clock::now();
+    server.reset();  // ends the server and waits for it
+    k.Warte(start);
+    ASSERT_TRUE(k.geendet);
+    ASSERT_TRUE(WIFEXITED(k.status)) << "ended by signal " << WTERMSIG(k.status) << "\n" << k.Ende();
+    EXPECT_EQ(WEXITSTATUS(k.status), 1) << k.Ende();
+    EXPECT_GE(k.sekunden, 0) << "killed after 30 s\n" << k.Ende();
+    EXPECT_LT(k.sekunden, Grenze()) << k.Ende();
+    EXPECT_NE(k.Ende().find("Main: Verbindung zur Anzeige " + display + " verloren, das Programm endet\n"),
+              std::string::npos)
+        << k.Ende();
+    GleicheDateien(vorher, Dateien(arbeit_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Anzeigen, EndSignal, ::testing::ValuesIn(kLaeufe),
