@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -194,6 +195,8 @@ struct Paar {
     const char *name;
     Anzeige erster, zweiter;  // the second's display: the player changed vek.cfg meanwhile
 };
+// The test's name shows the pair by its name rather than by its bytes.
+void PrintTo(const Paar &p, std::ostream *os) { *os << p.name; }
 
 class SecondClient : public ::testing::TestWithParam<Paar> {
 protected:
