@@ -103,9 +103,10 @@ void InstallEndSignals()
     // Interrupted system calls go on: the network and file code sees no EINTR
     // where it need not.
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         // A signal its starter set aside stays aside (the interrupt of a job a
-        // script started in the background is not meant for it).
+        // script started in the background is not meant for it, nor the
+        // hangup of one started by nohup).
         struct sigaction before {};
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);

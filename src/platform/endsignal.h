@@ -1,6 +1,7 @@
-// SIGINT and SIGTERM ask the program to end in order. The handler only notes
-// the request; the main thread carries it out where it waits for the player,
-// so a file write or a turn's transaction under way is never cut short. A
+// SIGINT, SIGTERM and SIGHUP (the terminal the program was started from
+// closed) ask the program to end in order. The handler only notes the
+// request; the main thread carries it out where it waits for the player, so
+// a file write or a turn's transaction under way is never cut short. A
 // second SIGINT while the first waits ends the program at once (files are
 // replaced by a rename and a preference is written in one call, so none is
 // left half written).
@@ -10,8 +11,8 @@
 #pragma once
 
 // Installs the handlers (not for a signal the starter set to be ignored);
-// call before SDL starts, which then leaves both signals alone instead of
-// turning them into a window close. The calling thread is the one that
+// call before SDL starts, which then leaves SIGINT and SIGTERM alone instead
+// of turning them into a window close. The calling thread is the one that
 // carries out the end.
 void InstallEndSignals();
 // The number of the signal that asked for the end, 0 while none did.
@@ -31,7 +32,7 @@ constexpr double EndGraceSeconds = 1.5;
 // An end of the program has begun (a signal carried out, the last screen
 // left, exit called, the display lost): unless the process is gone within
 // seconds, a watchdog thread prints a line and ends it with status 1.
-// From now on SIGTERM shortens that to EndGraceSeconds and SIGINT ends the
+// From now on SIGTERM and SIGHUP shorten that to EndGraceSeconds, SIGINT ends the
 // program at once. A later call only ever shortens the time. Not for a
 // signal handler.
 void EndBegun(double seconds);

@@ -34,20 +34,22 @@ void DefaultSignals()
 {
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
 }
 
-void CarriedOutOnTheWaitingThreadOnly()
+void CarriedOutOnTheWaitingThreadOnly(int sig)
 {
     DefaultSignals();
     InstallEndSignals();
     EndIfRequested();  // nothing asked yet: nothing happens
     if (EndSignal() != 0) std::exit(4);
-    raise(SIGTERM);
-    if (EndSignal() != SIGTERM) std::exit(5);
+    raise(sig);
+    if (EndSignal() != sig) std::exit(5);
     EndIfRequested();  // no hook yet: the request waits
     OrderlyEndHook = NoteEnd;
     std::thread([] { EndIfRequested(); }).join();  // a worker thread never ends the program
-    raise(SIGTERM);    // the same request again: the first stands
+    raise(sig);        // the same request again, or another one: the first stands
+    raise(SIGTERM);
     EndIfRequested();
     std::exit(6);
 }
@@ -65,29 +67,38 @@ void SecondInterrupt()
 
 }  // namespace
 
+// SIGTERM as a desktop sends it, SIGHUP as a closed terminal does.
 TEST(EndSignals, NotedAndCarriedOutOnceOnTheWaitingThread)
 {
-    EXPECT_EXIT(CarriedOutOnTheWaitingThreadOnly(), ::testing::ExitedWithCode(0), "end 15 after 1\n");
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(CarriedOutOnTheWaitingThreadOnly(sig), ::testing::ExitedWithCode(0),
+                    "end " + std::to_string(sig) + " after 1\n");
+    }
 }
 
 // A client started in a script's background keeps the interrupt ignored, as
-// the script's starter set it; SIGTERM still ends it in order.
-void IgnoredInterrupt()
+// the script's starter set it, and one started by nohup the hangup; SIGTERM
+// still ends it in order.
+void IgnoredByTheStarter(int sig)
 {
     DefaultSignals();
-    signal(SIGINT, SIG_IGN);
+    signal(sig, SIG_IGN);
     InstallEndSignals();
     OrderlyEndHook = NoteEnd;
-    raise(SIGINT);
+    raise(sig);
     if (EndSignal() != 0) std::exit(5);
     raise(SIGTERM);
     EndIfRequested();
     std::exit(6);
 }
 
-TEST(EndSignals, AnInterruptIgnoredByTheStarterStaysIgnored)
+TEST(EndSignals, ASignalIgnoredByTheStarterStaysIgnored)
 {
-    EXPECT_EXIT(IgnoredInterrupt(), ::testing::ExitedWithCode(0), "end 15 after 1\n");
+    for (int sig : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(IgnoredByTheStarter(sig), ::testing::ExitedWithCode(0), "end 15 after 1\n");
+    }
 }
 
 TEST(EndSignals, ASecondInterruptEndsAtOnce)
@@ -150,6 +161,7 @@ TEST(EndSignals, AHungEndStillEnds)
         int killedBy;  // 0: exits with status 1 and the watchdog's line
     } rows[] = {
         {"SIGTERM during an orderly end", HungOrderlyEnd, SIGTERM, 0},
+        {"SIGHUP during an orderly end", HungOrderlyEnd, SIGHUP, 0},
         {"SIGINT during an orderly end", HungOrderlyEnd, SIGINT, SIGINT},
         {"SIGTERM during the end after the last screen", HungNormalEnd, SIGTERM, 0},
         {"no signal, a short bound", HungWithShortBound, 0, 0},

@@ -1,11 +1,12 @@
 // The end signals as a terminal or a desktop sends them, at 640 x 480 x 8 and
-// at 1024 x 768 x 32: SIGTERM or SIGINT ends the client in order at the title
-// (the program itself, started as a player starts it), at the residence, on
-// the map screen and at the sign-up form (the program's body in a child of
-// this test, a thread of the child playing up to there): within the time
-// limit, with status 0, the run marker cleared and every file as it was when
-// the signal came. A second SIGINT while the first is carried out ends the
-// program at once. And the headless path of tools/run-client.sh.
+// at 1024 x 768 x 32: SIGTERM, SIGINT or SIGHUP ends the client in order at
+// the title (the program itself, started as a player starts it), at the
+// residence, on the map screen and at the sign-up form (the program's body
+// in a child of this test, a thread of the child playing up to there):
+// within the time limit, with status 0, the run marker cleared and every
+// file as it was when the signal came. A second SIGINT while the first is
+// carried out ends the program at once; a lost X display ends it with
+// status 1. And the headless path of tools/run-client.sh.
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
@@ -166,8 +167,10 @@ struct Kind {
 };
 
 // The program as a player starts it, in arbeit, its output into client.log;
-// on SDL's dummy display, or on the X display named.
-Kind StarteProgramm(const std::string &arbeit, std::vector<std::string> args, const std::string &display = "")
+// on SDL's dummy display, or on the X display named; with beiseite, that
+// signal set to be ignored as nohup sets SIGHUP.
+Kind StarteProgramm(const std::string &arbeit, std::vector<std::string> args, const std::string &display = "",
+                    int beiseite = 0)
 {
     Kind k;
     k.log = arbeit + "/client.log";
@@ -186,6 +189,8 @@ Kind StarteProgramm(const std::string &arbeit, std::vector<std::string> args, co
         // ignored interrupt on: the client keeps an ignored signal ignored.
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+        if (beiseite) signal(beiseite, SIG_IGN);
         args.insert(args.begin(), VEKCLIENT_PATH);
         if (*VEK_LAUNCHER) args.insert(args.begin(), VEK_LAUNCHER);
         std::vector<char *> argv;
@@ -289,6 +294,7 @@ Kind StarteSpiel(const std::string &arbeit, bool (*weg)(ClientLog &))
         // ignored interrupt on: the client keeps an ignored signal ignored.
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
         setvbuf(stdout, nullptr, _IOLBF, 0);
         std::thread([weg] {
             ClientLog log("client.log");
@@ -363,13 +369,13 @@ protected:
 }  // namespace
 
 // The program itself: the first run's start writes what a start writes (the
-// town files, the pool's repair); a second run ended by the other signal
-// leaves every file as the first left it.
-TEST_P(EndSignal, TheProgramEndsInOrderOnEitherSignal)
+// town files, the pool's repair); the runs ended by the other signals leave
+// every file as the first left it.
+TEST_P(EndSignal, TheProgramEndsInOrderOnEachSignal)
 {
     Realm();
     std::map<std::string, Bytes> vorher;
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         Kind k = StarteProgramm(arbeit_, {"-window"});
         ClientLog log(k.log, [&] { return k.Lebt(); });
@@ -511,6 +517,24 @@ TEST_P(EndSignal, TheLostDisplayEndsTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Anzeigen, EndSignal, ::testing::ValuesIn(kLaeufe),
                          [](const ::testing::TestParamInfo<Lauf> &i) { return Name(i.param); });
+
+// Started by nohup, the client takes no hangup for an end: the end SIGTERM
+// then asks for is SIGTERM's (a hangup noted first would stand).
+TEST(EndSignalNohup, AHangupTheStarterSetAsideIsNoEnd)
+{
+    ScratchDir dir;
+    const std::string arbeit = dir.path() + "/satz";
+    CopyDemoGameFiles(arbeit);
+    Anzeige(arbeit, kLaeufe[0]);
+    Kind k = StarteProgramm(arbeit, {"-window"}, "", SIGHUP);
+    ClientLog log(k.log, [&] { return k.Lebt(); });
+    ASSERT_TRUE(log.Warte("Routine: TitelScreen", 60)) << k.Ende();
+    kill(k.pid, SIGHUP);
+    k.Signal(SIGTERM);
+    ASSERT_TRUE(k.geendet && WIFEXITED(k.status)) << k.Ende();
+    EXPECT_EQ(WEXITSTATUS(k.status), 0) << k.Ende();
+    EXPECT_NE(k.Ende().find("Main: Signal 15, das Programm endet"), std::string::npos) << k.Ende();
+}
 
 // The player presses Ctrl-C again while the end runs: the program ends at
 // once, by the signal.
