@@ -41,6 +41,7 @@ int RefuseSecondClient()
                 folder, folder);
     OrderlyEndHook = EndRefusal;
     if (!initSDL()) {
+        EndBegun(OrderlyEndSeconds);
         exitSDL();
         return 1;
     }
@@ -52,6 +53,8 @@ int RefuseSecondClient()
                      7);
         CloseKavorPic(kTitelBild, 0);
     }
+    // The end is bounded as every end of the program is.
+    EndBegun(OrderlyEndSeconds);
     FreeCache(1);
     exitSDL();
     return 1;

@@ -4,8 +4,10 @@
 // so the test program itself never holds one.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -55,11 +57,20 @@ struct Holder {
             const int again = LockWorkingFolder(folder.c_str());
             pid_t child = -1;
             if (started) {
+                // Until its exec the started program shares every descriptor;
+                // the end of this pipe that the exec closes says it is past it.
+                int exec[2];
+                if (pipe2(exec, O_CLOEXEC) != 0) _exit(2);
                 child = fork();
                 if (child == 0) {
                     execl(started, started, "60", (char *)nullptr);
                     _exit(127);
                 }
+                close(exec[1]);
+                char c;
+                while (read(exec[0], &c, 1) < 0 && errno == EINTR) {
+                }
+                close(exec[0]);
             }
             const int report[2] = {first * 10 + again, (int)child};
             if (write(fds[1], report, sizeof report) != (ssize_t)sizeof report) _exit(2);
