@@ -90,10 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Depths, Screens, ::testing::Values(8, 16, 32),
 
 // The display library hands the video surface over unwritten; what no screen
 // draws (the band round the game area of a larger window) must be black, not
-// what the memory held before. Only the sanitizer build shows the fault: its
-// allocator fills new memory with bytes that are not 0, where the plain build
-// mostly gets zeroed pages, so this test passes there without the clear too.
-// Trust its result under the sanitizers, not the plain run alone.
+// what the memory held before. Without the clear the sanitizer build fails at
+// every depth (its allocator fills the first 4 KB of new memory), and the
+// plain build at 16 bits when the case runs after the 8-bit one in the same
+// process, as in a whole run of this program (81 pixels of what the display
+// before left there); run alone, as ctest runs each case, the plain build
+// gets zeroed pages and passes.
 TEST_P(Screens, ANewDisplayIsBlackToTheLastPixel)
 {
     EXPECT_EQ(CountOther(screen->ViewBitMap(), 0), 0);
