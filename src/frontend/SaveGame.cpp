@@ -292,7 +292,11 @@ BOOL SaveGame(LokaleDatenTitelScreen *ld, int Move)
             ok = WriteFileAtomic(kLeaveNote, note.data(), (ULONG)note.size(), -1) == (int)note.size() &&
                  LeaveForSave(turnDir);
         }
-        if (!ok) std::printf("SaveGame : Konnte das Spiel nicht vollst\344ndig nach %s kopieren!\n", turnDir.c_str());
+        if (!ok) {
+            // The file that failed is noted by its writer; a failed flush or rename has only the folder.
+            NoteWriteFailure(turnDir.c_str(), errno);
+            std::printf("SaveGame : Konnte das Spiel nicht vollst\344ndig nach %s kopieren!\n", turnDir.c_str());
+        }
     }
     MapScreenRebuild(ld);
     QuitChiefMessage(box);
@@ -345,6 +349,7 @@ BOOL LoadGame(LokaleDatenTitelScreen *ld)
         QuitChiefMessage(box);
         std::printf("LoadGame: Der Spielstand %s konnte nicht geladen werden, das Spiel bleibt wie es war!\n",
                     turnDir.c_str());
+        TakeWriteFailure(nullptr);  // the load's own message tells it
         ChiefMessage(kBoxPic, kBoxX, kBoxY, 0, 0, 0, CHIEF_OK, "Der Spielstand konnte nicht geladen werden!", 7);
         return leave(0);
     }

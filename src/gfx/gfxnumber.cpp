@@ -122,6 +122,7 @@ bool ConvertPixels(const UBYTE *src, ULONG srcDepth, ULONG w, ULONG h, const std
     // all the same, and the next conversion tries again. A converted picture
     // already stored at its right size stays as it is.
     unsigned long long have = 0;
+    WriteFailuresUntold still;  // nor is the player told of it
     if (GfxStoreConversions && (!RegularFileSize(cacheName, &have) || have != size) &&
         MakeCacheDirectories(cacheName) &&
         !SaveMem2File(cacheName.c_str(), out->data(), (ULONG)size))

@@ -8,11 +8,43 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+std::mutex failureLock;
+WriteFailure failure{};
+bool failureNoted = false;
+thread_local int untold = 0;
+
+}  // namespace
+
+void NoteWriteFailure(const char *name, int error)
+{
+    if (untold) return;
+    std::lock_guard<std::mutex> hold(failureLock);
+    if (failureNoted) return;
+    std::snprintf(failure.Name, sizeof failure.Name, "%s", name ? name : "");
+    failure.Error = error;
+    failureNoted = true;
+}
+
+int TakeWriteFailure(WriteFailure *out)
+{
+    std::lock_guard<std::mutex> hold(failureLock);
+    if (!failureNoted) return 0;
+    if (out) *out = failure;
+    failureNoted = false;
+    return 1;
+}
+
+WriteFailuresUntold::WriteFailuresUntold() { ++untold; }
+WriteFailuresUntold::~WriteFailuresUntold() { --untold; }
 
 ULONG GetFileSize(const char *name)
 {
@@ -71,11 +103,13 @@ void SyncDirectoryOf(const char *name)
 
 int CreateTempBeside(const char *name, char *tmp, ULONG tmpSize)
 {
+    errno = EINVAL;
     if (!name || !tmp || tmpSize == 0) return -1;
     const char *slash = std::strrchr(name, '/');
     const std::string dir = slash ? std::string(name, (size_t)(slash - name) + 1) : std::string();
     const std::string base = slash ? slash + 1 : name;
     if (base.empty()) return -1;
+    errno = ENAMETOOLONG;
     // A leading "." hides the file from every reader's mask (*.email, *.vek ...).
     const std::string prefix = "." + base + ".";
     const std::string pattern = dir + prefix + "XXXXXX";
@@ -89,6 +123,7 @@ int CreateTempBeside(const char *name, char *tmp, ULONG tmpSize)
         closedir(d);
     }
     std::memcpy(tmp, pattern.c_str(), pattern.size() + 1);
+    errno = 0;
     return mkstemp(tmp);
 }
 
@@ -144,7 +179,10 @@ int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode
 {
     char tmp[4096];
     int fd = CreateTempBeside(name, tmp, sizeof tmp);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        NoteWriteFailure(name, errno);
+        return -1;
+    }
     if (mode < 0) {
         struct stat st;
         if (stat(name, &st) == 0) {
@@ -158,20 +196,30 @@ int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode
     fchmod(fd, (mode_t)mode);
     const char *p = (const char *)buffer;
     ULONG left = length;
+    int error = 0;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
         p += n;
         left -= (ULONG)n;
     }
     bool ok = left == 0 && fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    if (!ok && !error) error = errno;
+    if (::close(fd) != 0) {
+        if (ok) error = errno;
+        ok = false;
+    }
     if (ok && std::rename(tmp, name) == 0) {
         SyncDirectoryOf(name);
         return (int)length;
     }
+    if (ok) error = errno;  // the rename failed
     ::unlink(tmp);
+    NoteWriteFailure(name, error);
     return left ? (int)(length - left) : -1;
 }
 
@@ -434,21 +482,33 @@ bool IsKeptIndexName(const char *name)
 bool WriteUnsynced(const char *name, const std::string &data, mode_t mode)
 {
     int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        NoteWriteFailure(name, errno);
+        return false;
+    }
     if (fchmod(fd, mode) != 0) {  // an older file keeps its mode through the open
+        NoteWriteFailure(name, errno);
         ::close(fd);
         ::unlink(name);
         return false;
     }
     size_t done = 0;
+    int error = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
         done += (size_t)n;
     }
-    const bool ok = (::close(fd) == 0) && done == data.size();
-    if (!ok) ::unlink(name);
+    if (::close(fd) != 0 && !error) error = errno;
+    const bool ok = !error && done == data.size();
+    if (!ok) {
+        ::unlink(name);
+        NoteWriteFailure(name, error);
+    }
     return ok;
 }
 
@@ -624,6 +684,7 @@ int RenameStaged(const std::vector<std::string> &targets)
         const std::string s = StagedName(t.c_str());
         if (::access(s.c_str(), F_OK) != 0) continue;  // renamed before the interruption
         if (std::rename(s.c_str(), t.c_str()) != 0) {
+            NoteWriteFailure(t.c_str(), errno);
             std::printf("FilesTogether : Konnte %s nicht ersetzen\n", t.c_str());
             ok = 0;
             continue;

@@ -72,3 +72,25 @@ int RemoveLeftoverTemps(const char *dir, int subfolders);
 [[nodiscard]] int CommitFilesTogether(const char *note, const char *const *targets, int n);
 int FinishFilesTogether(const char *note);
 void DropStagedFile(const char *target);
+
+// ---- Writes that did not happen ------------------------------------------
+// Every writer here notes a write that failed, with its file and the system's
+// reason, so that the player is told when the action returns instead of
+// seeing a failure that looks like success (ui's wait for the player takes
+// the note). The first failure since the last TakeWriteFailure is kept; any
+// thread may note one. Writes whose loss costs nothing but time (caches of
+// converted pictures and movies) run inside a WriteFailuresUntold scope.
+struct WriteFailure {
+    char Name[256];   // the file that was not written, cut to fit
+    int Error;        // errno of the failure; 0 when the system gave none
+};
+void NoteWriteFailure(const char *name, int error);
+// 1 with the oldest untaken failure in *failure (which is then forgotten), 0 when none.
+int TakeWriteFailure(WriteFailure *failure);
+// While one exists on a thread, that thread's failed writes are not noted.
+struct WriteFailuresUntold {
+    WriteFailuresUntold();
+    ~WriteFailuresUntold();
+    WriteFailuresUntold(const WriteFailuresUntold &) = delete;
+    WriteFailuresUntold &operator=(const WriteFailuresUntold &) = delete;
+};

@@ -8,6 +8,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/system.h"
 
 std::atomic<ULONG> MemAllocatedCounter{0};
@@ -151,6 +152,7 @@ LONG CreateDir(const char *path)
     int rc = path ? mkdir(path, 0775) : -1;
     umask(old);
     if (rc != 0) {
+        if (path && errno != EEXIST) NoteWriteFailure(path, errno);
         std::printf("Konnte Verzeichnis %s nicht anlegen !\n", path ? path : "");
         return 0;
     }

@@ -105,6 +105,7 @@ int SaveStandard(const PrefsFile &pf, BPTR f)
             std::printf("%s : Konnte alte Prefs-Datei nicht auslesen !\n", pf.standardRoutine);
     }
     if (Seek(f, 0, OFFSET_BEGINNING) < 0 || std::fwrite(image, 1, pf.size, f) != pf.size || std::fflush(f) != 0) {
+        NoteWriteFailure(pf.path, errno);
         std::printf("%s : Konnte Prefs-Datei nicht schreiben !\n", pf.standardRoutine);
         return 0;
     }
@@ -131,12 +132,14 @@ BPTR OpenPrefs(const PrefsFile &pf, UWORD mode)
         f = mode == PREFS_READ ? OpenToRead(pf.path) : nullptr;
         if (f && HeaderSound(pf, f)) return f;
         if (f) Close(f);
+        if (mode != PREFS_READ) NoteWriteFailure(pf.path, EACCES);
         std::printf("%s: %s ist schreibgesch\374tzt !\n", pf.routine, pf.path);
         return nullptr;
     }
     if (!f) {
         f = Open(pf.path, MODE_NEWFILE);
         if (!f) {
+            NoteWriteFailure(pf.path, errno);
             std::printf("CheckPrefs: Couldn\264t make Prefs-File !\n");
             return nullptr;
         }
@@ -195,7 +198,10 @@ int Transfer(const PrefsFile &pf, const PrefsSlot &slot, UWORD mode, UBYTE *byte
     } else {
         // Flushed here so that a full disk shows as a failure of this call.
         ok = std::fwrite(bytes, 1, slot.size, f) == slot.size && std::fflush(f) == 0;
-        if (!ok) std::printf("CheckPrefs: Konnte Prefs-Wert nicht schreiben !\n");
+        if (!ok) {
+            NoteWriteFailure(pf.path, errno);
+            std::printf("CheckPrefs: Konnte Prefs-Wert nicht schreiben !\n");
+        }
     }
     Close(f);
     return ok;

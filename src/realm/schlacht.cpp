@@ -106,6 +106,7 @@ BOOL CreateSchlachtCVS(LokaleDatenNachrichten *ld)
     FreeVec(players);
     FreeChunk(krig);
     // A file that cannot be written is left out without a word.
+    WriteFailuresUntold still;
     (void)WriteFileAtomic(ARMY_CSV, csv.data(), (ULONG)csv.size(), -1);
     return 1;
 }

@@ -78,6 +78,8 @@ bool AusCache(const char *Name, BitMap *bmp)
 bool InCache(const char *Name, BitMap *bmp)
 {
     UBYTE *daten = (UBYTE *)AllocVec(bmp->GfxSize, 0);
+    // The cache only saves the next drawing: its loss is not the player's.
+    WriteFailuresUntold still;
     const bool ok = Pixel(bmp, daten, true) && WriteFileAtomic(Name, daten, bmp->GfxSize, -1) == (int)bmp->GfxSize;
     FreeVec(daten);
     if (!ok) std::printf("DrawTown : Konnte Image nicht speichern...\n");

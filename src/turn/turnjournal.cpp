@@ -5,6 +5,7 @@
 // and pref 15 went back to 0). A run that finds a journal puts the files back and applies the
 // journalled mail again, so a crash never leaves a half-applied realm.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -121,9 +122,13 @@ BOOL TurnJournalBegin(const char *mailFile, ULONG key, BOOL last)
         return 0;
     }
     fs::create_directories(tmp + "/files", ec);
-    if (ec) return 0;
+    if (ec) {
+        NoteWriteFailure(tmp.c_str(), ec.value());
+        return 0;
+    }
     std::set<std::string> dirs = {tmp, tmp + "/files"};
     auto fail = [&](const std::string &what) {
+        NoteWriteFailure(what.c_str(), errno);
         std::printf("TurnJournalBegin: Konnte %s nicht sichern!\n", what.c_str());
         fs::remove_all(tmp, ec);
         return (BOOL)0;

@@ -78,6 +78,17 @@ LONG ChiefMessageGetInput(ChiefStruktur1 *box);                  // 0 Ok, 1 Canc
 LONG SetChiefMessageText(ChiefStruktur1 *box, const char *text);  // 1, or 0 (empty or not laid out)
 void QuitChiefMessage(ChiefStruktur1 *box);                       // null accepted
 
+// ---- Writes that did not happen -----------------------------------------------
+
+struct WriteFailure;
+// The advisor's text for a failed write: what was not kept and why.
+void WriteFailureText(const WriteFailure &failure, char *text, size_t size);
+// At a wait for the player: shows the first write failure noted since the
+// last call in the advisor's box (Ok only) and forgets it; 1 when it told one.
+int TellWriteFailure();
+// Shows the text; the advisor's box unless a test replaces it.
+extern void (*WriteFailureMessageHook)(const char *text);
+
 // ---- Switch box ----------------------------------------------------------------
 
 struct SwitchBoxRequester {

@@ -15,6 +15,7 @@
 #include "gfx/graphics.h"
 #include "platform/endsignal.h"
 #include "platform/files.h"
+#include "ui/dialogs.h"
 #include "platform/system.h"
 
 MousePos MousePosition = {-1, -1};
@@ -201,6 +202,8 @@ ULONG GetKey(ULONG flags)
         // A wait for the player is where an end signal is carried out; the
         // 100 ms tick wakes this loop in time for it.
         EndIfRequested();
+        // A write of the action that just returned that did not happen is told now.
+        TellWriteFailure();
         SDL_Event ev;
         if (flags & GETKEY_POLL) {
             if (!SDL_PollEvent(&ev)) return KEY_NOEVENT;

@@ -3,6 +3,7 @@
 // working copy and goes back into the files when a tile leaves or the record
 // ends.
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -96,11 +97,13 @@ int LadeTeil(const TeilArt &art, const char *pfad, LONG tx, LONG ty, UBYTE **buf
 
     BPTR f = Open(name, MODE_NEWFILE);
     if (!f) {
+        NoteWriteFailure(name, errno);
         std::printf("%s : Konnte Karte nicht neu anlegen !\n", art.routine);
         FreeVec(buf);
         return 0;
     }
     if (Write(f, buf, (LONG)art.bytes) != (LONG)art.bytes || std::fflush(f) != 0) {
+        NoteWriteFailure(name, errno);
         std::printf("%s : Konnte neue Karte nicht beschreiben !\n", art.routine);
         Close(f);
         FreeVec(buf);
@@ -116,6 +119,7 @@ int SchreibeTeil(BPTR f, const void *buffer, ULONG bytes)
 {
     int ok = Seek(f, 0, OFFSET_BEGINNING) >= 0 && Write(f, buffer, (LONG)bytes) == (LONG)bytes &&
              std::fflush(f) == 0;
+    if (!ok) NoteWriteFailure("./Map", errno);
     Close(f);
     return ok;
 }

@@ -6,6 +6,7 @@
 #include "world/okjournal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -121,8 +122,12 @@ BOOL OkJournalBegin(const char *const *Dateien, ULONG Anzahl)
         }
     }
     fs::create_directories(tmp, ec);
-    if (ec) return 0;
+    if (ec) {
+        NoteWriteFailure(tmp.c_str(), ec.value());
+        return 0;
+    }
     auto fail = [&](const char *what) {
+        NoteWriteFailure(what, errno);
         std::printf("OkJournalBegin: Konnte %s nicht sichern!\n", what);
         fs::remove_all(tmp, ec);
         return (BOOL)0;

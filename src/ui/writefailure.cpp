@@ -1,0 +1,69 @@
+// Tells the player of a write that did not happen. The writers note each
+// failure (platform/files.h); the wait for the player shows the first one in
+// the advisor's box, so that a screen's Ok, an order, a save or the options
+// never fail while looking like a success, and no screen has to remember it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+void ShowInAdvisorBox(const char *text) { ChiefMessage(66, 168, 180, 0, 0, 0, CHIEF_OK, text, 7); }
+
+bool Contains(const char *name, const char *part) { return std::strstr(name, part) != nullptr; }
+
+// What the player lost, named by the file that was not written.
+const char *WhatWasNotKept(const char *name)
+{
+    if (Contains(name, "Game/")) return "the saved game";
+    if (Contains(name, "POP3Out")) return "your orders for this turn";
+    if (Contains(name, "Optionen.prefs")) return "the options";
+    if (Contains(name, "Prefs")) return "the game's settings";
+    if (Contains(name, "Map/") || std::strcmp(name, "./Map") == 0) return "the map";
+    return "the realm's files";
+}
+
+const char *WhyNot(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return "the disk is full";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "the game's folder may not be written";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void (*WriteFailureMessageHook)(const char *text) = ShowInAdvisorBox;
+
+void WriteFailureText(const WriteFailure &failure, char *text, size_t size)
+{
+    const char *why = WhyNot(failure.Error);
+    std::string reason = why ? why : std::string("the system reports: ") + std::strerror(failure.Error ? failure.Error : EIO);
+    std::snprintf(text, size, "My Lord, %s could not be written: %s. Everything stays as it was before.",
+                  WhatWasNotKept(failure.Name), reason.c_str());
+}
+
+int TellWriteFailure()
+{
+    static bool telling = false;  // the box's own wait must not tell again
+    if (telling) return 0;
+    WriteFailure failure;
+    if (!TakeWriteFailure(&failure)) return 0;
+    char text[CHIEF_TEXT_SIZE];
+    WriteFailureText(failure, text, sizeof text);
+    std::printf("TellWriteFailure: %s nicht geschrieben (%s)\n", failure.Name[0] ? failure.Name : "-",
+                std::strerror(failure.Error ? failure.Error : EIO));
+    telling = true;
+    if (WriteFailureMessageHook) WriteFailureMessageHook(text);
+    telling = false;
+    return 1;
+}
