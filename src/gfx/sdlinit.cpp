@@ -133,7 +133,9 @@ int initSDL()
 {
     std::printf("InitalizeSDL(): start\n");
     std::printf("InitalizeSDL(): calling SDL_Init()\n");
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_CDROM) < 0) {
+    // Audio only when sound is wanted, and apart (below): a sound system that
+    // cannot start leaves the game silent, it does not stop it.
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_CDROM) < 0) {
         std::printf("SDL_Init() failed with: %s\n", SDL_GetError());
         std::exit(1);
     }
@@ -213,7 +215,9 @@ int initSDL()
     SDL_EnableUNICODE(1);
 
     UserSystem.SoundMask = 0;
-    if (UserSystem.Sfx.IsEnabled) {
+    if (UserSystem.Sfx.IsEnabled && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        std::printf("SDL_InitSubSystem(SDL_INIT_AUDIO) failed with: %s\n", SDL_GetError());
+    } else if (UserSystem.Sfx.IsEnabled) {
         std::printf("InitalizeSDL(): call Mix_AudioOpen()\n");
         if (Mix_OpenAudio(22050, AUDIO_S16LSB, 1, 2048) == 0) {
             std::printf("Mix_OpenAudio() is ok!\n");
