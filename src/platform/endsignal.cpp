@@ -76,7 +76,7 @@ void Hurry()
 
 void OnSignal(int signal)
 {
-    if (signal == SIGINT && (requested || ending)) {
+    if (signal == SIGINT && requested) {
         // The player insists: the default action ends the program at once,
         // and the parent sees the signal as the cause.
         std::signal(SIGINT, SIG_DFL);

@@ -32,7 +32,7 @@ constexpr double EndGraceSeconds = 1.5;
 // An end of the program has begun (a signal carried out, the last screen
 // left, exit called, the display lost): unless the process is gone within
 // seconds, a watchdog thread prints a line and ends it with status 1.
-// From now on SIGTERM and SIGHUP shorten that to EndGraceSeconds, SIGINT ends the
-// program at once. A later call only ever shortens the time. Not for a
-// signal handler.
+// From now on an end signal shortens that to EndGraceSeconds (a SIGINT after
+// an end signal still ends the program at once). A later call only ever
+// shortens the time. Not for a signal handler.
 void EndBegun(double seconds);

@@ -149,9 +149,9 @@ void HungWithShortBoundThenALongOne()
 
 }  // namespace
 
-// An end that hangs ends all the same: by a further end signal within two
-// seconds (SIGINT at once, by the signal), or by itself at its bound, with
-// status 1 and a line saying so.
+// An end that hangs ends all the same: by an end signal within two seconds
+// (a SIGINT after an end signal at once, by the signal), or by itself at its
+// bound, with status 1 and a line saying so.
 TEST(EndSignals, AHungEndStillEnds)
 {
     struct Row {
@@ -164,6 +164,7 @@ TEST(EndSignals, AHungEndStillEnds)
         {"SIGHUP during an orderly end", HungOrderlyEnd, SIGHUP, 0},
         {"SIGINT during an orderly end", HungOrderlyEnd, SIGINT, SIGINT},
         {"SIGTERM during the end after the last screen", HungNormalEnd, SIGTERM, 0},
+        {"SIGINT during the end after the last screen", HungNormalEnd, SIGINT, 0},
         {"no signal, a short bound", HungWithShortBound, 0, 0},
         {"no signal, a short bound then a longer one", HungWithShortBoundThenALongOne, 0, 0},
     };
