@@ -111,6 +111,10 @@ void InstallEndSignals()
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
     }
+    // Output into a pipe whose reader went with the closed terminal (the
+    // client run through tee) fails instead of killing the client in the
+    // middle of its orderly end.
+    signal(SIGPIPE, SIG_IGN);
     waiter = pthread_self();
     installed = true;
 }

@@ -101,6 +101,34 @@ TEST(EndSignals, ASignalIgnoredByTheStarterStaysIgnored)
     }
 }
 
+// The terminal closed under a client run through tee: the hangup ends it in
+// order, and what its end prints into the pipe whose reader went with the
+// terminal must not kill it on the way.
+void HangupWithTheReaderGone()
+{
+    DefaultSignals();
+    signal(SIGPIPE, SIG_DFL);
+    int ends[2];
+    if (pipe(ends) != 0) std::exit(7);
+    close(ends[0]);
+    InstallEndSignals();
+    OrderlyEndHook = [](int signal) {
+        std::printf("Main: Signal %d, das Programm endet\n", signal);
+        std::fflush(stdout);
+        std::fprintf(stderr, "ended in order\n");
+        std::exit(0);
+    };
+    if (dup2(ends[1], 1) < 0) std::exit(8);
+    raise(SIGHUP);
+    EndIfRequested();
+    std::exit(9);
+}
+
+TEST(EndSignals, AHangupEndsInOrderThoughItsOutputHasNoReader)
+{
+    EXPECT_EXIT(HangupWithTheReaderGone(), ::testing::ExitedWithCode(0), "ended in order\n");
+}
+
 TEST(EndSignals, ASecondInterruptEndsAtOnce)
 {
     EXPECT_EXIT(SecondInterrupt(), ::testing::KilledBySignal(SIGINT), "");
