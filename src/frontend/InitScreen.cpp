@@ -261,21 +261,26 @@ bool WriteSignupFile(const st_INIT *rec, ULONG id)
 }
 
 // Step 3: a new sign-up id, the record stamped and written, the preferences
-// that the turns need.
+// that the turns need. The new file comes first and the kept one goes last,
+// so that a write that fails leaves the kept sign-up as it was.
 bool MakeSignup(st_INIT *rec)
 {
     const ULONG old = Pref(11);
-    if (old) DeleteFile(SignupFile(old).c_str());
     const ULONG now = (ULONG)GameMailClock();
     const ULONG id = GeneriereChecksumme(*rec, now);
-    CheckPrefsWrite(11, id);
     rec->DateInSec = now;
     rec->VekSystem = 2;
+    if (!WriteSignupFile(rec, id)) return false;
+    if (!CheckPrefsWrite(11, id)) {
+        if (id != old) DeleteFile(SignupFile(id).c_str());
+        return false;
+    }
     CheckPrefsWriteText(10, rec->SpielName);
     CheckPrefsWriteText(6, rec->Vorname);
     CheckPrefsWriteText(7, rec->Nachname);
     CheckPrefsWriteText(8, rec->Email);
-    return WriteSignupFile(rec, id);
+    if (old && old != id) DeleteFile(SignupFile(old).c_str());
+    return true;
 }
 
 // The sign-up mail: "ok" or the server's reply; "" when it could not be made.

@@ -279,6 +279,13 @@ LONG DiplomatScreenViewContracts(LokalDataDiplomatieScreen *d)
     return SeiteSchliessen(d, kAnsicht.Bild, result);
 }
 
+// A contract that could not be stored leaves the page and the game going:
+// the lost write is told at the next wait for the player.
+void Senden(LokalDataDiplomatieScreen *d, UWORD art)
+{
+    if (!SendVertrag(&d->V, art)) std::printf("DiplomatScreen: Der Vertrag wurde nicht gespeichert!\n");
+}
+
 // ---- trade contracts ----
 
 void DruckeWert(LokalDataDiplomatieScreen *d, ULONG gadget, LONG value)
@@ -480,7 +487,7 @@ LONG DiplomatScreenTradeContracts(LokalDataDiplomatieScreen *d)
         else if (id == Id("ST22")) DiplomatieInputBox(d, 2);
         else if (id == Id("BU20")) {
             if (eigen) {
-                if (!SendVertrag(&d->V, VA_HANDELSANGEBOT)) result = -1;
+                Senden(d, VA_HANDELSANGEBOT);
             } else {
                 ChangeTradeContractModus(d);
             }
@@ -489,7 +496,7 @@ LONG DiplomatScreenTradeContracts(LokalDataDiplomatieScreen *d)
                 ChangeTradeContractModus(d);
             } else if (!d->V.DummyReqVertrag && d->V.Auswahl2 >= 0 &&
                        Frage(GetString(&_VEK_DIPLO1_ACCEPTCONTRACT)) == 0) {
-                if (!SendVertrag(&d->V, VA_ANNAHME)) result = -1;
+                Senden(d, VA_ANNAHME);
                 LeereWare(d);
                 d->SpielerReqPtr = Liste(d, d->SpielerReqPtr, d->V.VertragListBuffer, d->V.VertragBufferCount,
                                          Rect(d, 0), Rect(d, 1));
@@ -501,7 +508,7 @@ LONG DiplomatScreenTradeContracts(LokalDataDiplomatieScreen *d)
                 }
             }
         } else if (id == Id("BU22")) {
-            if (!SendVertrag(&d->V, VA_WERBUNG)) result = -1;
+            Senden(d, VA_WERBUNG);
         } else if (id == Id("BU23") && eigen) {
             ResetDaten(&d->V);
             LeereWare(d);
@@ -612,7 +619,7 @@ LONG DiplomatScreenOtherContracts(LokalDataDiplomatieScreen *d)
         const ULONG id = g->ReturnID;
         if (id == GADGET_EXIT) break;
         if (id == Id("BU30")) {
-            if (!SendVertrag(&d->V, d->V.Modus ? VA_LEHNSANNAHME : VA_LEHNSANGEBOT)) result = -1;
+            Senden(d, d->V.Modus ? VA_LEHNSANNAHME : VA_LEHNSANGEBOT);
         } else if (id == Id("BU31") || id == Id("BU32")) {
             Meldung(GetString(&_VEK_ZUKUNFT_ERWEITERT));
         } else if ((id == Id("CH30") && d->V.Modus) || (id == Id("CH31") && !d->V.Modus)) {
@@ -667,10 +674,8 @@ LONG DiplomatScreenDeleteContracts(LokalDataDiplomatieScreen *d)
         else if (id == Id("TX30") && n) neu = Zeile(d->SpielerReqPtr);
         else if (id == Id("BU31") && gewaehlt >= 0) {
             BOOL gekuendigt = 0;
-            if (!VertragKuendigen(&d->V, gewaehlt, &gekuendigt)) {
+            if (!VertragKuendigen(&d->V, gewaehlt, &gekuendigt))
                 std::printf("DiplomatScreenDeleteContracts: Konnte Vertrag nicht k\374ndigen !\n");
-                result = -1;
-            }
             if (gekuendigt) {
                 // The list is rebuilt; after the last contract the box goes.
                 ClearRequester(d->SpielerReqPtr);

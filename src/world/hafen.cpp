@@ -206,6 +206,18 @@ BOOL LoadHafenData(HafenDaten *d, LONG StadtID)
 
 namespace {
 
+// The realm's current state (the orders pool, else the received one) holds
+// the host-order chunk byte for byte already.
+bool SchonAktuell(const void *chunk)
+{
+    const auto *kopf = (const st_ChunkHead *)chunk;
+    void *da = LoadCurrentChunk(kopf->ChunkID);
+    const bool gleich = da && std::memcmp(da, kopf, sizeof *kopf) == 0 &&
+                        std::memcmp((const UBYTE *)da + sizeof *kopf, kopf + 1, kopf->Length) == 0;
+    FreeVec(da);
+    return gleich;
+}
+
 // The pool's SHIP chunk for a ship list (an empty list removes it) and LAND.
 BOOL SchreibePool(const std::vector<st_SHIP_EXT> &schiffe, const st_LAND *land)
 {
@@ -218,6 +230,13 @@ BOOL SchreibePool(const std::vector<st_SHIP_EXT> &schiffe, const st_LAND *land)
             std::printf("WriteHafenData: Konnte die Armee Daten nicht Speichern!");
             return 0;
         }
+    }
+    // A harbour left as it was read writes nothing: the realm holds its ships
+    // and gold already (and a full disk costs such a visit nothing).
+    const bool schiffeDa = chunk ? SchonAktuell(chunk) : !IsChunkPresent(ChunkBit(CN_SHIP), POOL_OUT);
+    if (schiffeDa && (!land || SchonAktuell(land))) {
+        FreeVec(chunk);
+        return 1;
     }
     const void *chunks[2];
     ULONG n = 0;
