@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
+#include <chrono>
+#include <thread>
 
 #include "platform/system.h"
 #include "ui/input.h"
@@ -140,6 +142,33 @@ std::map<std::string, std::pair<LONG, LONG>> GadgetCentres(const char *file)
     }
     ClearScreenRegion(r);
     return at;
+}
+
+namespace {
+
+constexpr int kMarke = 4711;
+
+bool MarkeWartet()
+{
+    SDL_Event ev[128];
+    const int n = SDL_PeepEvents(ev, 128, SDL_PEEKEVENT, SDL_EVENTMASK(SDL_USEREVENT));
+    for (int i = 0; i < n; ++i)
+        if (ev[i].user.code == kMarke) return true;
+    return false;
+}
+
+}  // namespace
+
+bool BisZurWarte(int sekunden)
+{
+    SDL_Event ev{};
+    ev.type = SDL_USEREVENT;
+    ev.user.code = kMarke;
+    if (SDL_PushEvent(&ev) != 0) return false;
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(sekunden);
+    while (MarkeWartet() && std::chrono::steady_clock::now() < ende)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !MarkeWartet();
 }
 
 }  // namespace vektest

@@ -29,6 +29,10 @@ void PushKey(int sym, int unicode);
 void PushEscape();
 void PushTick();
 void PushText(const std::string &text);
+// Pushes the player's marker, an event GetKey lets pass without a word, and
+// waits until the client running in this process took it off the queue: the
+// screen pushed to then waits for the player. false after sekunden.
+bool BisZurWarte(int sekunden = 60);
 
 // A script longer than SDL's event queue: while a feeder exists (until
 // Start), the Push calls above record instead of pushing; Start hands the

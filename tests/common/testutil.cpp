@@ -182,6 +182,17 @@ std::vector<int> KillPoints(int count, int sample)
     return points;
 }
 
+void ExecClient(std::vector<std::string> args)
+{
+    args.insert(args.begin(), VEKCLIENT_PATH);
+    if (*VEK_LAUNCHER) args.insert(args.begin(), VEK_LAUNCHER);
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 RunResult RunProgram(const std::string &program, const std::vector<std::string> &args, const std::string &cwd,
                      int timeoutSeconds)
 {

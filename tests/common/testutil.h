@@ -94,6 +94,11 @@ private:
     size_t pos_ = 0;
 };
 
+// In a forked child: becomes the client with these arguments (the program
+// name comes first by itself), through the cross build's emulator where
+// there is one; ends with 127 when it cannot be started.
+[[noreturn]] void ExecClient(std::vector<std::string> args);
+
 // Captures what a call prints on standard output.
 class StdoutCapture {
 public:

@@ -191,39 +191,9 @@ Kind StarteProgramm(const std::string &arbeit, std::vector<std::string> args, co
         signal(SIGTERM, SIG_DFL);
         signal(SIGHUP, SIG_DFL);
         if (beiseite) signal(beiseite, SIG_IGN);
-        args.insert(args.begin(), VEKCLIENT_PATH);
-        if (*VEK_LAUNCHER) args.insert(args.begin(), VEK_LAUNCHER);
-        std::vector<char *> argv;
-        for (auto &a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecClient(args);
     }
     return k;
-}
-
-// The player's marker event: GetKey lets it pass without a word, so once it
-// has left the queue the screen pushed to is waiting for the player.
-constexpr int kMarke = 4711;
-
-bool MarkeWartet()
-{
-    SDL_Event ev[128];
-    const int n = SDL_PeepEvents(ev, 128, SDL_PEEKEVENT, SDL_EVENTMASK(SDL_USEREVENT));
-    for (int i = 0; i < n; ++i)
-        if (ev[i].user.code == kMarke) return true;
-    return false;
-}
-
-// Pushes the marker and waits until the client took it, at most 30 s.
-bool BisZurWarte()
-{
-    SDL_Event ev{};
-    ev.type = SDL_USEREVENT;
-    ev.user.code = kMarke;
-    if (SDL_PushEvent(&ev) != 0) return false;
-    for (int i = 0; i < 6000 && MarkeWartet(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return !MarkeWartet();
 }
 
 void Enter() { PushKey(SDLK_RETURN, 13); }

@@ -41,13 +41,7 @@ RunResult RunWithoutSoundServer(const std::string &work, std::vector<std::string
         signal(SIGTERM, SIG_DFL);
         signal(SIGHUP, SIG_DFL);
         alarm(240);  // room for an emulated run on two loaded cores
-        args.insert(args.begin(), VEKCLIENT_PATH);
-        if (*VEK_LAUNCHER) args.insert(args.begin(), VEK_LAUNCHER);
-        std::vector<char *> argv;
-        for (auto &a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecClient(args);
     }
     RunResult r;
     r.status = WaitClosingTheWindow(pid, out);

@@ -120,40 +120,9 @@ Kind StarteProgramm(const std::string &arbeit, const std::string &log, const cha
     k.pid = fork();
     if (k.pid == 0) {
         RichteKindEin(arbeit, log, videotreiber);
-        std::vector<std::string> args = {VEKCLIENT_PATH, "-window"};
-        if (*VEK_LAUNCHER) args.insert(args.begin(), VEK_LAUNCHER);
-        std::vector<char *> argv;
-        for (auto &a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecClient({"-window"});
     }
     return k;
-}
-
-// The player's marker event: GetKey lets it pass without a word, so once it
-// has left the queue the client waits for the player.
-constexpr int kMarke = 4711;
-
-bool MarkeWartet()
-{
-    SDL_Event ev[128];
-    const int n = SDL_PeepEvents(ev, 128, SDL_PEEKEVENT, SDL_EVENTMASK(SDL_USEREVENT));
-    for (int i = 0; i < n; ++i)
-        if (ev[i].user.code == kMarke) return true;
-    return false;
-}
-
-// Pushes the marker and waits until the client took it, at most 60 s.
-bool BisZurWarte()
-{
-    SDL_Event ev{};
-    ev.type = SDL_USEREVENT;
-    ev.user.code = kMarke;
-    if (SDL_PushEvent(&ev) != 0) return false;
-    const auto ende = Clock::now() + std::chrono::seconds(60);
-    while (MarkeWartet() && Clock::now() < ende) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return !MarkeWartet();
 }
 
 // The program's body in a child, a thread of the child playing: the first
