@@ -286,13 +286,13 @@ bool ReadRegular(const char *name, std::string &out, mode_t *mode = nullptr)
     return ok;
 }
 
-bool SameFile(const char *a, const char *b)
+}  // namespace
+
+int SameFile(const char *a, const char *b)
 {
     struct stat sa, sb;
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
-
-}  // namespace
 
 int CopyFile(const char *source, const char *dest, int failIfExists)
 {

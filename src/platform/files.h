@@ -27,6 +27,7 @@ APTR LoadFile2Mem(const char *name, ULONG memFlags);       // new buffer, or nul
 [[nodiscard]] int CopyFile(const char *source, const char *dest, int failIfExists);  // 1 or 0
 [[nodiscard]] int MoveFile(const char *source, const char *dest);        // 1 or 0
 int DeleteFile(const char *name);                          // 1 if removed
+int SameFile(const char *a, const char *b);                // 1 when both names lead to one file
 FindHandle FindFirstFile(const char *pattern, WIN32_FIND_DATA *record);  // null on failure
 int FindNextFile(FindHandle handle, WIN32_FIND_DATA *record);           // 1 next entry, 0 end
 void FindClose(FindHandle handle);
@@ -78,8 +79,9 @@ void DropStagedFile(const char *target);
 // reason, so that the player is told when the action returns instead of
 // seeing a failure that looks like success (ui's wait for the player takes
 // the note). The first failure since the last TakeWriteFailure is kept; any
-// thread may note one. Writes whose loss costs nothing but time (caches of
-// converted pictures and movies) run inside a WriteFailuresUntold scope.
+// thread may note one. Writes whose loss costs the player nothing (the
+// converted and town picture caches, the battle list) run inside a
+// WriteFailuresUntold scope.
 struct WriteFailure {
     char Name[256];   // the file that was not written, cut to fit
     int Error;        // errno of the failure; 0 when the system gave none

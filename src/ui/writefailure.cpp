@@ -23,7 +23,8 @@ const char *WhatWasNotKept(const char *name)
     if (Contains(name, "POP3Out")) return "your orders for this turn";
     if (Contains(name, "Optionen.prefs")) return "the options";
     if (Contains(name, "Prefs")) return "the game's settings";
-    if (Contains(name, "Map/") || std::strcmp(name, "./Map") == 0) return "the map";
+    if (Contains(name, "Map/")) return "the map";
+    if (Contains(name, "shot_")) return "the screenshot";
     return "the realm's files";
 }
 

@@ -119,7 +119,7 @@ int SchreibeTeil(BPTR f, const void *buffer, ULONG bytes)
 {
     int ok = Seek(f, 0, OFFSET_BEGINNING) >= 0 && Write(f, buffer, (LONG)bytes) == (LONG)bytes &&
              std::fflush(f) == 0;
-    if (!ok) NoteWriteFailure("./Map", errno);
+    if (!ok) NoteWriteFailure("./Map/", errno);  // the open file has no name here
     Close(f);
     return ok;
 }

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -108,13 +107,6 @@ std::vector<Eintrag> LeseListe(const std::string &dir, bool *ok)
     return out;
 }
 
-bool GleicheDatei(const std::string &a, const std::string &b)
-{
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 BOOL OkJournalBegin(const char *const *Dateien, ULONG Anzahl)
@@ -194,7 +186,7 @@ BOOL OkJournalRestore()
             const std::string from = std::string(OK_JOURNAL) + "/" + e.name;
             // A file the change never replaced is still the journal's second
             // name: nothing to put back, and nothing to write on a full disk.
-            if (GleicheDatei(from, e.pfad)) continue;
+            if (SameFile(from.c_str(), e.pfad.c_str())) continue;
             ULONG size = GetFileSize(from.c_str());
             APTR data = size ? LoadFile2Mem(from.c_str(), 0) : nullptr;
             if ((size && !data) || WriteFileAtomic(e.pfad.c_str(), data ? data : "", size, -1) != (int)size) {
