@@ -58,6 +58,14 @@ Bytes ReadBytes(const std::string &path)
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::map<std::string, Bytes> FilesBelow(const std::string &root)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files[std::filesystem::relative(e.path(), root).string()] = ReadBytes(e.path().string());
+    return files;
+}
+
 void WriteBytes(const std::string &path, const Bytes &data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

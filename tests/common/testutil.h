@@ -2,6 +2,7 @@
 // the program as a subprocess.
 #pragma once
 #include <functional>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ private:
 };
 
 Bytes ReadBytes(const std::string &path);               // empty when missing
+// Every regular file below root, by its path relative to root, with its bytes.
+std::map<std::string, Bytes> FilesBelow(const std::string &root);
 void WriteBytes(const std::string &path, const Bytes &data);
 void WriteText(const std::string &path, const std::string &text);
 bool Exists(const std::string &path);

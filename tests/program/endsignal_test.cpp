@@ -75,11 +75,8 @@ constexpr size_t kMarkerByte = 228;
 // Every file of the working copy with its bytes, the client's log aside.
 std::map<std::string, Bytes> Dateien(const std::string &wurzel)
 {
-    std::map<std::string, Bytes> t;
-    for (const auto &e : fs::recursive_directory_iterator(wurzel)) {
-        const std::string rel = fs::relative(e.path(), wurzel).string();
-        if (e.is_regular_file() && rel != "client.log") t[rel] = ReadBytes(e.path().string());
-    }
+    std::map<std::string, Bytes> t = FilesBelow(wurzel);
+    t.erase("client.log");
     return t;
 }
 

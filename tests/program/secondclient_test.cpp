@@ -41,15 +41,6 @@ void SchreibeAnzeige(const std::string &arbeit, const Anzeige &a)
                                        "\ndepth=" + std::to_string(a.tiefe) + "\nwindow=on\n");
 }
 
-// Every file below wurzel with its bytes.
-std::map<std::string, Bytes> Dateien(const std::string &wurzel)
-{
-    std::map<std::string, Bytes> t;
-    for (const auto &e : fs::recursive_directory_iterator(wurzel))
-        if (e.is_regular_file()) t[fs::relative(e.path(), wurzel).string()] = ReadBytes(e.path().string());
-    return t;
-}
-
 void GleicheDateien(const std::map<std::string, Bytes> &vorher, const std::map<std::string, Bytes> &nachher)
 {
     for (const auto &[name, bytes] : vorher) {
@@ -185,7 +176,7 @@ TEST_P(SecondClient, RefusesAndLeavesTheFirstOnesFilesAsTheyWere)
     // A display the first one has converted no picture for, so that any
     // picture the second one converts would be a new file.
     SchreibeAnzeige(arbeit_, GetParam().zweiter);
-    const auto vorher = Dateien(arbeit_);
+    const auto vorher = FilesBelow(arbeit_);
 
     enum Weg { OK, SIGNAL, OHNE_ANZEIGE };
     struct Row {
@@ -218,7 +209,7 @@ TEST_P(SecondClient, RefusesAndLeavesTheFirstOnesFilesAsTheyWere)
             << zweiter.Ausgabe();
         EXPECT_NE(aus.find("Main: Another client is already running in " + ordner + kZeileEn), std::string::npos)
             << zweiter.Ausgabe();
-        GleicheDateien(vorher, Dateien(arbeit_));
+        GleicheDateien(vorher, FilesBelow(arbeit_));
         ASSERT_TRUE(erster.Lebt()) << erster.Ausgabe();
     }
 
