@@ -496,7 +496,14 @@ TEST(EndSignalNohup, AHangupTheStarterSetAsideIsNoEnd)
     Kind k = StarteProgramm(arbeit, {"-window"}, "", SIGHUP);
     ClientLog log(k.log, [&] { return k.Lebt(); });
     ASSERT_TRUE(log.Warte("Routine: TitelScreen", 60)) << k.Ende();
+    // The hangup alone first: sent together with SIGTERM, the kernel may run
+    // SIGTERM's handler first, and a hangup taken for an end would go unseen.
+    // A hangup that was taken stands whatever comes after it, so the moment
+    // only has to be long enough for the client to take one (some
+    // milliseconds; its next wait then ends it).
     kill(k.pid, SIGHUP);
+    EXPECT_FALSE(log.Warte("Main: Signal 1, das Programm endet", 1)) << k.Ende();
+    ASSERT_TRUE(k.Lebt()) << "the hangup ended the client\n" << k.Ende();
     k.Signal(SIGTERM);
     ASSERT_TRUE(k.geendet && WIFEXITED(k.status)) << k.Ende();
     EXPECT_EQ(WEXITSTATUS(k.status), 0) << k.Ende();

@@ -8,7 +8,8 @@
 // no byte more; once the screen is left, the next wait for the player must
 // tell the loss exactly once, and every file must be as it was at the click.
 // Without the limit the same script writes and tells nothing, which shows
-// that each row reaches its write.
+// that each row reaches its write. The caches a screen writes as it opens
+// are the other side: their loss is told to no one.
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
@@ -45,6 +46,7 @@
 #include "platform/prefs.h"
 #include "platform/system.h"
 #include "realm/realm.h"
+#include "realm/schlacht.h"
 #include "store/store.h"
 #include "town/bauscreen.h"
 #include "town/town.h"
@@ -122,16 +124,23 @@ void Click(const char *file, const char *code)
 // The next click pushed is the one whose action ends in the write.
 void TheWriteComesAtTheNextClick() { gArmAt = gPushedClicks + 1; }
 
-// Runs when GetKey takes a press, before the screen sees it.
-void AtPress()
+// Notes every file and, with a full disk, lets no byte more be written.
+void Arm()
 {
-    if (++gPresses != gArmAt) return;
     gAtClick = WorkingFiles();
     gArmed = true;
     if (gFull) {
         const struct rlimit none = {0, 0};
         setrlimit(RLIMIT_FSIZE, &none);
     }
+}
+// The screen's first writes come as it opens, before any click.
+void TheWritesComeFromTheStart() { Arm(); }
+
+// Runs when GetKey takes a press, before the screen sees it.
+void AtPress()
+{
+    if (++gPresses == gArmAt) Arm();
 }
 
 // Line n of a list whose first line's top lies at y0, lines h rows high.
@@ -267,6 +276,18 @@ const Row kRows[] = {
          PushEscape();
      },
      DiplomatScreen, 2, 2, "your orders for this turn"},
+    {"diplomat: a contract cancelled",
+     [](bool) {
+         Click("DiplomatieMain.dat", "CH03");
+         const Rechteck r = RectangleOf("Diplomatie3.dat", 0);
+         ClickLine(r.X0, r.Y0, 0, FontRows("Fonts/XHelvetica11.fnt", 12));  // the neighbour's trade offer
+         Click("Diplomatie3.dat", "LE30");  // wraps to the last line, the liege's affirmation
+         TheWriteComesAtTheNextClick();
+         Click("Diplomatie3.dat", "BU31");
+         PushEscape();
+         PushEscape();
+     },
+     DiplomatScreen, 2, 2, "your orders for this turn"},
     {"letters: a new letter sent from the tavern",
      [](bool) {
          Click("TaverneOffchatReq.dat", "B003");
@@ -356,10 +377,10 @@ void SetTheStage()
 // The child: runs the row, then waits for the player once as the next
 // screen would, and prints what it found as "@@" lines. What it sets of the
 // program's hooks and records ends with it.
-int RunRow(const Row &row, bool full)
+int RunRow(const Row &row, bool full, int depth)
 {
     alarm((unsigned)(120 * SlowFactor()));  // a script that misses a way out must not hang the test
-    SdlScreen screen(8);
+    SdlScreen screen(depth);
     if (!screen.Ok()) return 2;
     TakeWriteFailure(nullptr);
     SetTheStage();
@@ -387,14 +408,14 @@ struct Outcome {
     std::string printed;
 };
 
-Outcome RunInChild(const Row &row, bool full)
+Outcome RunInChild(const Row &row, bool full, int depth = 8)
 {
     ScratchDir dir;
     CopyDemoGameFiles(".");
     Outcome o;
     // The limit comes at the row's click, not at the child's start: entering
     // a screen may write legitimately.
-    o.status = WithFileLimit(RLIM_INFINITY, [&] { return RunRow(row, full); }, &o.printed);
+    o.status = WithFileLimit(RLIM_INFINITY, [&] { return RunRow(row, full, depth); }, &o.printed);
     std::istringstream lines(o.printed);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("@@", 0) != 0) continue;
@@ -440,6 +461,44 @@ TEST(WriteFailures, EachActionTellsItsLostWriteOnceAndLeavesTheFilesAsTheyWere)
             } else {
                 EXPECT_TRUE(o.told.empty()) << ::testing::PrintToString(o.told);
                 EXPECT_NE(o.changed, "") << "the action wrote nothing";
+            }
+        }
+    }
+}
+
+// The caches a first visit of the battle news at 32 bits writes (the
+// converted pictures and the battle list) only spare the next visit some
+// work: on a full disk the screen is shown all the same and the player is
+// told nothing. With room the same visit writes both, which shows that the
+// row reaches them.
+const Row kCaches[] = {
+    {"battle news: the converted pictures and the battle list",
+     [](bool) {
+         TheWritesComeFromTheStart();
+         Click("Nachrichten.dat", "EXIT");
+     },
+     NachrichtenScreen, 2, 2, nullptr},
+};
+
+TEST(WriteFailures, ACacheAFirstVisitCannotWriteIsNotTold)
+{
+    for (const Row &row : kCaches) {
+        SCOPED_TRACE(row.name);
+        for (bool full : {true, false}) {
+            SCOPED_TRACE(full ? "the disk full" : "room on the disk");
+            const Outcome o = RunInChild(row, full, 32);
+            if (o.status != 0 || !o.armed) {
+                ADD_FAILURE() << "the child ended with " << o.status << "\n" << Tail(o.printed);
+                continue;
+            }
+            EXPECT_EQ(o.next, row.leadsTo) << Tail(o.printed);
+            EXPECT_EQ(o.left, KEY_NOEVENT) << "input was left over";
+            EXPECT_TRUE(o.told.empty()) << ::testing::PrintToString(o.told);
+            if (full) {
+                EXPECT_EQ(o.changed, "") << "files changed although nothing could be written";
+            } else {
+                EXPECT_NE(o.changed.find(".RAW (new)"), std::string::npos) << "no converted picture\n" << o.changed;
+                EXPECT_NE(o.changed.find(std::string(ARMY_CSV) + " (new)"), std::string::npos) << o.changed;
             }
         }
     }
