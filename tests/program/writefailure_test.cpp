@@ -1,7 +1,8 @@
 // The player's actions that end in a write, each with its write failing as on
 // a full disk: an order into the pool (taxes, granary, building, barracks,
-// harbour, market, diplomat), a file of the realm (luxury goods, a letter),
-// the options, a save and a new game from the title, the sign-up's files.
+// harbour, market, the diplomat's offer and cancellation), a file of the
+// realm (luxury goods, a letter), the options, a save and a new game from
+// the title, the sign-up's files.
 // Each row drives the real screen in a child process on its own copy of the
 // demo set at 8 bits, with its input pushed. At the click that causes the
 // write the child notes every file of the working folder and then may write
@@ -470,36 +471,30 @@ TEST(WriteFailures, EachActionTellsItsLostWriteOnceAndLeavesTheFilesAsTheyWere)
 // converted pictures and the battle list) only spare the next visit some
 // work: on a full disk the screen is shown all the same and the player is
 // told nothing. With room the same visit writes both, which shows that the
-// row reaches them.
-const Row kCaches[] = {
-    {"battle news: the converted pictures and the battle list",
-     [](bool) {
-         TheWritesComeFromTheStart();
-         Click("Nachrichten.dat", "EXIT");
-     },
-     NachrichtenScreen, 2, 2, nullptr},
-};
-
+// visit reaches them.
 TEST(WriteFailures, ACacheAFirstVisitCannotWriteIsNotTold)
 {
-    for (const Row &row : kCaches) {
-        SCOPED_TRACE(row.name);
-        for (bool full : {true, false}) {
-            SCOPED_TRACE(full ? "the disk full" : "room on the disk");
-            const Outcome o = RunInChild(row, full, 32);
-            if (o.status != 0 || !o.armed) {
-                ADD_FAILURE() << "the child ended with " << o.status << "\n" << Tail(o.printed);
-                continue;
-            }
-            EXPECT_EQ(o.next, row.leadsTo) << Tail(o.printed);
-            EXPECT_EQ(o.left, KEY_NOEVENT) << "input was left over";
-            EXPECT_TRUE(o.told.empty()) << ::testing::PrintToString(o.told);
-            if (full) {
-                EXPECT_EQ(o.changed, "") << "files changed although nothing could be written";
-            } else {
-                EXPECT_NE(o.changed.find(".RAW (new)"), std::string::npos) << "no converted picture\n" << o.changed;
-                EXPECT_NE(o.changed.find(std::string(ARMY_CSV) + " (new)"), std::string::npos) << o.changed;
-            }
+    const Row visit = {"battle news: the converted pictures and the battle list",
+                       [](bool) {
+                           TheWritesComeFromTheStart();
+                           Click("Nachrichten.dat", "EXIT");
+                       },
+                       NachrichtenScreen, 2, 2, nullptr};
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "the disk full" : "room on the disk");
+        const Outcome o = RunInChild(visit, full, 32);
+        if (o.status != 0 || !o.armed) {
+            ADD_FAILURE() << "the child ended with " << o.status << "\n" << Tail(o.printed);
+            continue;
+        }
+        EXPECT_EQ(o.next, visit.leadsTo) << Tail(o.printed);
+        EXPECT_EQ(o.left, KEY_NOEVENT) << "input was left over";
+        EXPECT_TRUE(o.told.empty()) << ::testing::PrintToString(o.told);
+        if (full) {
+            EXPECT_EQ(o.changed, "") << "files changed although nothing could be written";
+        } else {
+            EXPECT_NE(o.changed.find(".RAW (new)"), std::string::npos) << "no converted picture\n" << o.changed;
+            EXPECT_NE(o.changed.find(std::string(ARMY_CSV) + " (new)"), std::string::npos) << o.changed;
         }
     }
 }
