@@ -414,8 +414,9 @@ Outcome RunInChild(const Row &row, bool full, int depth = 8)
     ScratchDir dir;
     CopyDemoGameFiles(".");
     Outcome o;
-    // The limit comes at the row's click, not at the child's start: entering
-    // a screen may write legitimately.
+    // The limit comes where the row's script puts it (its click, or the
+    // screen's opening for the caches), not at the child's start: setting up
+    // the display and entering a screen may write legitimately.
     o.status = WithFileLimit(RLIM_INFINITY, [&] { return RunRow(row, full, depth); }, &o.printed);
     std::istringstream lines(o.printed);
     for (std::string line; std::getline(lines, line);) {
@@ -439,6 +440,15 @@ std::string Tail(const std::string &printed)
     return printed.size() > 1500 ? printed.substr(printed.size() - 1500) : printed;
 }
 
+// Whether the child ran to its end past the row's write; a failure when not.
+bool Reached(const Outcome &o)
+{
+    if (o.status == 0 && o.armed) return true;
+    ADD_FAILURE() << "the child ended with " << o.status << (o.armed ? "" : " before the row's write") << "\n"
+                  << Tail(o.printed);
+    return false;
+}
+
 TEST(WriteFailures, EachActionTellsItsLostWriteOnceAndLeavesTheFilesAsTheyWere)
 {
     for (const Row &row : kRows) {
@@ -446,11 +456,7 @@ TEST(WriteFailures, EachActionTellsItsLostWriteOnceAndLeavesTheFilesAsTheyWere)
         for (bool full : {true, false}) {
             SCOPED_TRACE(full ? "the disk full at the click" : "room on the disk");
             const Outcome o = RunInChild(row, full);
-            if (o.status != 0 || !o.armed) {
-                ADD_FAILURE() << "the child ended with " << o.status << (o.armed ? "" : " before the row's click")
-                              << "\n" << Tail(o.printed);
-                continue;
-            }
+            if (!Reached(o)) continue;
             EXPECT_EQ(o.next, full ? row.leadsToWhenFull : row.leadsTo) << Tail(o.printed);
             EXPECT_EQ(o.left, KEY_NOEVENT) << "input was left over";
             if (full) {
@@ -483,10 +489,7 @@ TEST(WriteFailures, ACacheAFirstVisitCannotWriteIsNotTold)
     for (bool full : {true, false}) {
         SCOPED_TRACE(full ? "the disk full" : "room on the disk");
         const Outcome o = RunInChild(visit, full, 32);
-        if (o.status != 0 || !o.armed) {
-            ADD_FAILURE() << "the child ended with " << o.status << "\n" << Tail(o.printed);
-            continue;
-        }
+        if (!Reached(o)) continue;
         EXPECT_EQ(o.next, visit.leadsTo) << Tail(o.printed);
         EXPECT_EQ(o.left, KEY_NOEVENT) << "input was left over";
         EXPECT_TRUE(o.told.empty()) << ::testing::PrintToString(o.told);
