@@ -349,8 +349,12 @@ BOOL LoadGame(LokaleDatenTitelScreen *ld)
         QuitChiefMessage(box);
         std::printf("LoadGame: Der Spielstand %s konnte nicht geladen werden, das Spiel bleibt wie es war!\n",
                     turnDir.c_str());
-        TakeWriteFailure(nullptr);  // the load's own message tells it
-        ChiefMessage(kBoxPic, kBoxX, kBoxY, 0, 0, 0, CHIEF_OK, "Der Spielstand konnte nicht geladen werden!", 7);
+        // The load's own message tells it, with the reason the copy gave.
+        WriteFailure failure;
+        const std::string why =
+            TakeWriteFailure(&failure) ? ": " + WriteFailureReason(failure.Error) : std::string();
+        const std::string text = "My Lord, the saved game could not be loaded" + why + ". The game stays as it was.";
+        ChiefMessage(kBoxPic, kBoxX, kBoxY, 0, 0, 0, CHIEF_OK, text.c_str(), 7);
         return leave(0);
     }
     ExitSystem();

@@ -21,12 +21,14 @@ std::mutex failureLock;
 WriteFailure failure{};
 bool failureNoted = false;
 thread_local int untold = 0;
+thread_local unsigned notedHere = 0;  // told failures noted by this thread, kept or not
 
 }  // namespace
 
 void NoteWriteFailure(const char *name, int error)
 {
     if (untold) return;
+    ++notedHere;
     std::lock_guard<std::mutex> hold(failureLock);
     if (failureNoted) return;
     std::snprintf(failure.Name, sizeof failure.Name, "%s", name ? name : "");
@@ -42,6 +44,8 @@ int TakeWriteFailure(WriteFailure *out)
     failureNoted = false;
     return 1;
 }
+
+unsigned WriteFailuresNotedHere() { return notedHere; }
 
 WriteFailuresUntold::WriteFailuresUntold() { ++untold; }
 WriteFailuresUntold::~WriteFailuresUntold() { --untold; }

@@ -89,6 +89,11 @@ struct WriteFailure {
 void NoteWriteFailure(const char *name, int error);
 // 1 with the oldest untaken failure in *failure (which is then forgotten), 0 when none.
 int TakeWriteFailure(WriteFailure *failure);
+// How many failed writes the calling thread has noted so far, the first kept
+// or not: a change of several files compares it before and after to learn
+// that one of its own writes failed, whatever another thread or an earlier
+// action left untaken.
+unsigned WriteFailuresNotedHere();
 // While one exists on a thread, that thread's failed writes are not noted.
 struct WriteFailuresUntold {
     WriteFailuresUntold();

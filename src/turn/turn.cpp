@@ -580,34 +580,63 @@ void FinishDownload()
     CheckPrefsWrite(15, 0);
 }
 
+// What became of one answer.
+enum ApplyResult {
+    APPLY_SKIPPED = 0,     // the mail cannot be read: nothing changed, the download goes on
+    APPLY_DONE = 1,        // applied whole
+    APPLY_NOT_STORED = 2,  // a write failed: the files are as before, the mail and pref 31 stay
+};
+
+// The files the apply changed go back as the journal holds them, and the
+// player record is the one the apply began with.
+ApplyResult RollBack(const st_PlayerInfo &before)
+{
+    std::printf("ResidenzDownload: Eine Datei konnte nicht geschrieben werden, der Spielzug wird zur\374ckgenommen !\n");
+    PlayerInfo = before;
+    // Left in place, the journal puts the files back at the next download.
+    if (!TurnJournalRollBack()) std::printf("ResidenzDownload: Konnte den Spielzug nicht zur\374cknehmen !\n");
+    return APPLY_NOT_STORED;
+}
+
 // Applies one answer as one transaction. mailFile is the received mail, or
 // the journal's copy when an interrupted apply is repeated (journalled = 1).
-// 1 when applied.
-BOOL ApplyAnswer(APTR box, ULONG index, const char *mailFile, const char *original, ULONG key, BOOL last,
-                 BOOL journalled)
+// A step that cannot read its chunk is printed and the steps go on; a write
+// that fails (a full disk) would leave the realm half new, so the apply stops
+// and everything goes back.
+ApplyResult ApplyAnswer(APTR box, ULONG index, const char *mailFile, const char *original, ULONG key, BOOL last,
+                        BOOL journalled)
 {
+    const unsigned failedBefore = WriteFailuresNotedHere();
+    auto stored = [&] { return WriteFailuresNotedHere() == failedBefore; };
     if (!journalled && !TurnJournalBegin(mailFile, key, last)) {
+        // Nothing has changed, and without a journal nothing may.
         std::printf("ResidenzDownload: Konnte das Journal nicht anlegen !\n");
-        return 0;
+        return APPLY_NOT_STORED;
     }
+    const st_PlayerInfo before = PlayerInfo;
     ULONG size = GetFileSize(mailFile);
     auto *mail = (UBYTE *)LoadFile2Mem(mailFile, 0);
     if (!mail) {
         std::printf("ResidenzDownload: Konnte Email nicht in den Speicher laden !\n");
         TurnJournalCommit();
-        return 0;
+        return APPLY_SKIPPED;
     }
     std::printf("Folgende Email wird verwendet : %s Gr\366\337e %u\n", original, (unsigned)size);
     BOOL unpacked = DecrunchOneEmail(mail, size, POOL_IN);
     FreeVec(mail);
+    if (!stored()) return RollBack(before);
     if (!unpacked) {
         // The received pool is as it was: nothing to undo.
         std::printf("ResidenzDownload: Konnte Email nicht entpacken !\n");
         TurnJournalCommit();
-        return 0;
+        return APPLY_SKIPPED;
     }
-    RunStep(box, index, {CN_INFO, &_VEK_RESIDOWNLOAD_INFOS, nullptr}, POOL_IN, last);
-    RunStep(box, index, {CN_INIT, nullptr, nullptr}, POOL_OUT, last);
+    auto step = [&](const ChunkStep &s, const char *pool) {
+        RunStep(box, index, s, pool, last);
+        return stored();
+    };
+    if (!step({CN_INFO, &_VEK_RESIDOWNLOAD_INFOS, nullptr}, POOL_IN) || !step({CN_INIT, nullptr, nullptr}, POOL_OUT))
+        return RollBack(before);
     if (NeuerSpielzug()) {
         DeleteFile("./Data/BauScreenGeb.dat");
         DeleteFile("./Data/Waren.dat");
@@ -617,54 +646,76 @@ BOOL ApplyAnswer(APTR box, ULONG index, const char *mailFile, const char *origin
                                           {CN_MOVE, &_VEK_RESIDOWNLOAD_SPIELERFIGUREN, nullptr},
                                           {CN_ARMY, &_VEK_RESIDOWNLOAD_ARMEE, nullptr},
                                           {CN_SHIP, &_VEK_RESIDOWNLOAD_SHIP, nullptr}};
-        for (const ChunkStep &s : fresh) RunStep(box, index, s, POOL_IN, last);
+        for (const ChunkStep &s : fresh)
+            if (!stored() || !step(s, POOL_IN)) return RollBack(before);
     }
     static const ChunkStep always[] = {{CN_LAND, nullptr, "Reichsdaten werden \xFC" "bertragen"},
                                        {CN_MAIL, &_VEK_RESIDOWNLOAD_MITTEILUNGEN, nullptr},
                                        {CN_GEBA, &_VEK_RESIDOWNLOAD_GEBAEUDE, nullptr},
                                        {CN_PMAP, &_VEK_RESIDOWNLOAD_KARTENELEMENTE, nullptr},
                                        {CN_ANTW, &_VEK_RESIDOWNLOAD_SERVERANTWORTEN, nullptr}};
-    for (const ChunkStep &s : always) RunStep(box, index, s, POOL_IN, last);
+    for (const ChunkStep &s : always)
+        if (!step(s, POOL_IN)) return RollBack(before);
 
-    StepText(box, index, &_VEK_RESIDOWNLOAD_STADTCHECK);
-    if (!TurnStepHooks.CheckPlayerTown || !TurnStepHooks.CheckPlayerTown())
-        std::printf("ResidenzDownload: konnte die St\344dte nicht \374berpr\374fen... !\n");
-    StepText(box, index, &_VEK_RESIDOWNLOAD_STADT);
-    if (!TurnStepHooks.ChangeTownStatusAll || !TurnStepHooks.ChangeTownStatusAll())
-        std::printf("ResidenzDownload: ChangeTownStatus fehlgeschlagen... !\n");
-    StepText(box, index, &_VEK_RESIDOWNLOAD_BEWIRTSCHAFTUNG);
-    if (!TurnStepHooks.CheckMapCultWorld || !TurnStepHooks.CheckMapCultWorld())
-        std::printf("ResidenzDownload: CheckMapCultWorld fehlgeschlagen... !\n");
-    StepText(box, index, &_VEK_RESIDOWNLOAD_STATISTIK);
-    if (!SaveStatistikData()) std::printf("ResidenzDownload: SaveStatistikData fehlgeschlagen... !\n");
+    const struct {
+        const LocStr *Text;
+        BOOL (*Run)();
+        const char *Failed;
+    } after[] = {
+        {&_VEK_RESIDOWNLOAD_STADTCHECK, TurnStepHooks.CheckPlayerTown,
+         "ResidenzDownload: konnte die St\344dte nicht \374berpr\374fen... !\n"},
+        {&_VEK_RESIDOWNLOAD_STADT, TurnStepHooks.ChangeTownStatusAll, "ResidenzDownload: ChangeTownStatus fehlgeschlagen... !\n"},
+        {&_VEK_RESIDOWNLOAD_BEWIRTSCHAFTUNG, TurnStepHooks.CheckMapCultWorld,
+         "ResidenzDownload: CheckMapCultWorld fehlgeschlagen... !\n"},
+        {&_VEK_RESIDOWNLOAD_STATISTIK, SaveStatistikData, "ResidenzDownload: SaveStatistikData fehlgeschlagen... !\n"},
+    };
+    for (const auto &a : after) {
+        StepText(box, index, a.Text);
+        if (!a.Run || !a.Run()) std::printf("%s", a.Failed);
+        if (!stored()) return RollBack(before);
+    }
 
     // The end of the transaction: the download's own end rides with the last
     // answer, so that a kill after it cannot leave the sent letters for a
-    // second sending; the mail goes and the key advances only now.
+    // second sending; the key advances and the mail goes only now, the mail
+    // last, once nothing can fail any more.
     ReadPlayerInfoFromPool();
     if (last) FinishDownload();
+    CheckPrefsWrite(31, key);
+    if (!stored()) return RollBack(before);
     std::printf("L\366sche EMAIL : %s\n", original);
     DeleteFile(original);
-    CheckPrefsWrite(31, key);
     TurnJournalCommit();
-    return 1;
+    return APPLY_DONE;
 }
 
 // An apply that a crash or a kill interrupted: put the files back and apply
 // the journalled mail again.
-BOOL RepeatInterruptedAnswer(APTR box)
+ApplyResult RepeatInterruptedAnswer(APTR box)
 {
     char mail[256];
     ULONG key = 0;
     BOOL last = 0;
-    if (!TurnJournalRestore(mail, sizeof mail, &key, &last)) return 0;
+    if (!TurnJournalRestore(mail, sizeof mail, &key, &last)) return APPLY_SKIPPED;
     if (!mail[0]) {
         TurnJournalCommit();
-        return 0;
+        return APPLY_SKIPPED;
     }
     char original[300];
     std::snprintf(original, sizeof original, "%s", mail);
     return ApplyAnswer(box, 0, mail, original, key, last, 1);
+}
+
+// The advisor's word when a turn could not be stored: why, and that the mail
+// waits for the next download.
+std::string NotStoredText()
+{
+    WriteFailure failure;
+    if (!TakeWriteFailure(&failure))
+        return "My Lord, the new turn could not be stored. It is kept and will be applied at the next download.";
+    return Format("My Lord, the new turn could not be stored: %s. It is kept and will be applied %s.",
+                  WriteFailureReason(failure.Error).c_str(),
+                  WriteFailureDiskFull(failure.Error) ? "when there is room" : "at the next download");
 }
 
 }  // namespace
@@ -673,7 +724,7 @@ BOOL ResidenzDownload(APTR Movie1, APTR Movie2)
 {
     // A screen's Ok cut off goes back before a turn journals the realm.
     OkJournalRestore();
-    BOOL applied = RepeatInterruptedAnswer(nullptr);
+    BOOL applied = RepeatInterruptedAnswer(nullptr) == APPLY_DONE;
     ListHeader *list = CreateList(EMAIL_LIST_TYPE);
     if (!list) {
         std::printf("ResidenzDownload : kein Speicher f\374r ListHeader vorhanden...\n");
@@ -693,10 +744,16 @@ BOOL ResidenzDownload(APTR Movie1, APTR Movie2)
     }
     const std::string id = Format("%8.8u", (unsigned)PlayerInfo.SpielerID);
     char buffer[256] = {};
+    const unsigned failedBefore = WriteFailuresNotedHere();
     const char *r = GetTurn(id.c_str(), buffer);
     GoOffline();
     if (!r || std::strcmp(r, "ok") != 0) {
-        SetText(box, Format("%s : %s", GetString(&_VEK_RESIDOWNLOAD_FEHLER), r ? r : "-"));
+        // A mail that could not be saved stays on the server; the player
+        // learns why here, not in a box of its own.
+        WriteFailure failure;
+        const bool unsaved = WriteFailuresNotedHere() != failedBefore && TakeWriteFailure(&failure);
+        SetText(box, Format("%s : %s%s%s%s", GetString(&_VEK_RESIDOWNLOAD_FEHLER), r ? r : "-", unsaved ? " (" : "",
+                            unsaved ? WriteFailureReason(failure.Error).c_str() : "", unsaved ? ")" : ""));
         Confirm(box);
     }
     SetText(box, GetString(&_VEK_RESIDOWNLOAD_LESESPIELZUEGE));
@@ -732,8 +789,8 @@ BOOL ResidenzDownload(APTR Movie1, APTR Movie2)
     // Skipped mails go only after the download's end is done: a run cut off
     // before it finds them again and ends the download once more.
     std::vector<std::string> skipped;
-    bool finished = false;
-    for (ULONG i = 0; i < keys.size(); ++i) {
+    bool finished = false, notStored = false;
+    for (ULONG i = 0; i < keys.size() && !notStored; ++i) {
         SetText(box, Format("%s : %u", turnText, (unsigned)i));
         if (plan[i] == TURN_DUPLICATE || plan[i] == TURN_OUTDATED) {
             const LocStr *why = plan[i] == TURN_DUPLICATE ? &_VEK_RESIDOWNLOAD_DOPPELTER : &_VEK_RESIDOWNLOAD_ALTER;
@@ -742,7 +799,11 @@ BOOL ResidenzDownload(APTR Movie1, APTR Movie2)
             continue;
         }
         const BOOL last = plan[i] == TURN_APPLY_LAST;
-        if (ApplyAnswer(box, i, files[i].c_str(), files[i].c_str(), keys[i], last, 0)) {
+        // After a turn that could not be stored the later ones wait too:
+        // applied over it, they would make it outdated.
+        const ApplyResult result = ApplyAnswer(box, i, files[i].c_str(), files[i].c_str(), keys[i], last, 0);
+        notStored = result == APPLY_NOT_STORED;
+        if (result == APPLY_DONE) {
             applied = 1;
             finished = finished || last;
         }
@@ -752,8 +813,13 @@ BOOL ResidenzDownload(APTR Movie1, APTR Movie2)
         TurnMapNewSetupHook(1);
         PauseMovies(Movie1, Movie2, 0);
     }
-    SetText(box, GetString(&_VEK_RESIDOWNLOAD_GETSPIELZUG));
-    if (!finished) FinishDownload();
+    if (notStored) {
+        // The sent turn's answer is not in: its letters and count stay.
+        SetText(box, NotStoredText());
+    } else {
+        SetText(box, GetString(&_VEK_RESIDOWNLOAD_GETSPIELZUG));
+        if (!finished) FinishDownload();
+    }
     for (const std::string &f : skipped) DeleteFile(f.c_str());
     Confirm(box);
     Close(box);

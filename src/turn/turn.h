@@ -106,6 +106,11 @@ BOOL TurnJournalCommit();
 // files the steps made, and names the journalled mail. 1 when a journal was
 // restored, 0 when there was none (or it could not be restored: mailFile empty).
 BOOL TurnJournalRestore(char *mailFile, ULONG size, ULONG *key, BOOL *last);
+// After an apply whose write failed: puts every journalled file back (by a
+// second name where it can, so a full disk does not stop it), removes the
+// files the steps made, keeps the received mail, and drops the journal.
+// 1 when done; 0 leaves the journal for the next run to restore.
+BOOL TurnJournalRollBack();
 
 // Letters of ./Data/MailOut that went out with the last sent turn.
 constexpr char SENT_LETTERS_LIST[] = "./Data/POP3Out/SentLetters";

@@ -1,11 +1,14 @@
 // One answer is applied as one transaction: before its first step every file
 // of ./Data and ./Map and the mail itself are copied into a journal; the
-// journal goes only after the last step has deleted the mail and advanced
-// pref 31 (and, for the download's last answer, after the sent letters left
-// and pref 15 went back to 0). A run that finds a journal puts the files back and applies the
-// journalled mail again, so a crash never leaves a half-applied realm.
+// journal goes only after the last step has advanced pref 31 and deleted the
+// mail (and, for the download's last answer, after the sent letters left and
+// pref 15 went back to 0). A run that finds a journal puts the files back and
+// applies the journalled mail again, so a crash never leaves a half-applied
+// realm; an apply whose write fails (a full disk) puts them back at once and
+// keeps the mail for the next download.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -110,6 +113,76 @@ bool CopyWhole(const std::string &from, const std::string &to)
     return written == (int)size;
 }
 
+// Puts one journalled file back whole. A file that is replaced by renames
+// gets the journal's copy under a second name, renamed over it: that needs
+// no room on the disk, so a disk the apply filled can still be put back. A
+// preference file is written in place, so while the journal lives it must
+// not share the journal's copy (shared: the journal goes right after).
+bool PutBack(const std::string &saved, const std::string &rel, bool shared, std::set<std::string> &dirs)
+{
+    if (SameFile(saved.c_str(), rel.c_str())) return true;  // untouched since the journal began
+    if (shared || !WrittenInPlace(rel)) {
+        const fs::path target(rel);
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        const std::string second = (target.parent_path() / ("." + target.filename().string() + ".rstore")).string();
+        ::unlink(second.c_str());
+        if (::link(saved.c_str(), second.c_str()) == 0) {
+            if (::rename(second.c_str(), rel.c_str()) == 0) {
+                dirs.insert(target.parent_path().string());
+                return true;
+            }
+            ::unlink(second.c_str());
+        }
+    }
+    return CopyWhole(saved, rel);
+}
+
+// Every journalled file back in place, and the files the apply made removed;
+// the directories flushed. 1 when all of it was done.
+bool PutFilesBack(bool shared)
+{
+    const std::string base = std::string(TURN_JOURNAL) + "/files";
+    std::vector<std::string> saved = RealmFiles(base);
+    std::set<std::string> dirs;
+    for (const std::string &rel : saved) {
+        if (!PutBack(base + "/" + rel, rel, shared, dirs)) {
+            std::printf("TurnJournalRestore: Konnte %s nicht zur\374ckholen!\n", rel.c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::sort(saved.begin(), saved.end());
+    for (const std::string &rel : RealmFiles("."))
+        if (!std::binary_search(saved.begin(), saved.end(), rel) && fs::remove(rel, ec))
+            dirs.insert(fs::path(rel).parent_path().string());
+    bool ok = true;
+    for (const std::string &d : dirs) ok = SyncDir(d) && ok;
+    return ok;
+}
+
+std::string StateFile() { return std::string(TURN_JOURNAL) + "/state"; }
+
+// The received mail the journal was begun for, from the state's second line:
+// only a name in ./Data/POP3In counts.
+std::string JournalledOriginal()
+{
+    ULONG size = GetFileSize(StateFile().c_str());
+    auto *text = (char *)(size && size < 1024 ? LoadFile2Mem(StateFile().c_str(), MEMF_CLEAR) : nullptr);
+    if (!text) return "";
+    std::string state(text, size);
+    FreeVec(text);
+    const size_t from = state.find('\n');
+    if (from == std::string::npos) return "";
+    const size_t to = state.find('\n', from + 1);
+    const std::string name = state.substr(from + 1, to == std::string::npos ? std::string::npos : to - from - 1);
+    const std::string dir = "./Data/POP3In/";
+    if (name.compare(0, dir.size(), dir) != 0 || name.size() == dir.size()) return "";
+    const std::string base = name.substr(dir.size());
+    if (base.find('/') != std::string::npos || base[0] == '.') return "";
+    return name;
+}
+
 }  // namespace
 
 BOOL TurnJournalBegin(const char *mailFile, ULONG key, BOOL last)
@@ -144,13 +217,20 @@ BOOL TurnJournalBegin(const char *mailFile, ULONG key, BOOL last)
         if (!CopyDurable(rel, to.string())) return fail(rel);
     }
     if (mailFile && !CopyDurable(mailFile, tmp + "/mail.email")) return fail(mailFile);
-    char state[200];
-    int n = std::snprintf(state, sizeof state, "%u %u\n", (unsigned)key, (unsigned)(last ? 1 : 0));
+    // The mail's own name follows, for a roll-back that must keep the mail
+    // after a repeated apply had no room.
+    char state[600];
+    int n = std::snprintf(state, sizeof state, "%u %u\n%s\n", (unsigned)key, (unsigned)(last ? 1 : 0),
+                          mailFile && std::strlen(mailFile) < 500 ? mailFile : "");
     if (WriteFileAtomic((tmp + "/state").c_str(), state, (ULONG)n, -1) != n) return fail("state");
     for (const std::string &d : dirs)
         if (!SyncDir(d)) return fail(d);
     fs::rename(tmp, TURN_JOURNAL, ec);
-    if (ec) return 0;
+    if (ec) {
+        NoteWriteFailure(TURN_JOURNAL, ec.value());
+        fs::remove_all(tmp, ec);
+        return 0;
+    }
     SyncDir(".");
     return 1;
 }
@@ -175,18 +255,7 @@ BOOL TurnJournalRestore(char *mailFile, ULONG size, ULONG *key, BOOL *last)
     if (mailFile && size) mailFile[0] = 0;
     if (!fs::is_directory(TURN_JOURNAL, ec)) return 0;
     std::printf("TurnJournalRestore: Unterbrochene \334bernahme eines Spielzugs wird wiederholt...\n");
-    const std::string base = std::string(TURN_JOURNAL) + "/files";
-    std::vector<std::string> saved = RealmFiles(base);
-    for (const std::string &rel : saved) {
-        if (!CopyWhole(base + "/" + rel, rel)) {
-            std::printf("TurnJournalRestore: Konnte %s nicht zur\374ckholen!\n", rel.c_str());
-            return 0;
-        }
-    }
-    std::vector<std::string> now = RealmFiles(".");
-    std::sort(saved.begin(), saved.end());
-    for (const std::string &rel : now)
-        if (!std::binary_search(saved.begin(), saved.end(), rel)) fs::remove(rel, ec);
+    if (!PutFilesBack(false)) return 0;
     unsigned k = 0, l = 0;
     if (FILE *f = std::fopen((std::string(TURN_JOURNAL) + "/state").c_str(), "rb")) {
         if (std::fscanf(f, "%u %u", &k, &l) != 2) k = l = 0;
@@ -197,4 +266,23 @@ BOOL TurnJournalRestore(char *mailFile, ULONG size, ULONG *key, BOOL *last)
     std::string mail = std::string(TURN_JOURNAL) + "/mail.email";
     if (mailFile && size && fs::exists(mail, ec)) std::snprintf(mailFile, size, "%s", mail.c_str());
     return 1;
+}
+
+BOOL TurnJournalRollBack()
+{
+    std::error_code ec;
+    if (!fs::is_directory(TURN_JOURNAL, ec)) return 0;
+    std::printf("TurnJournalRollBack: Der Spielzug wird zur\374ckgenommen...\n");
+    if (!PutFilesBack(true)) return 0;
+    // A repeated apply ran on the journal's copy of the mail: it goes back
+    // where the next download looks for it before the journal goes.
+    const std::string original = JournalledOriginal(), mail = std::string(TURN_JOURNAL) + "/mail.email";
+    if (!original.empty() && !IsFilePresent(original.c_str()) && fs::exists(mail, ec)) {
+        if (::link(mail.c_str(), original.c_str()) != 0 && !CopyWhole(mail, original)) {
+            std::printf("TurnJournalRollBack: Konnte %s nicht zur\374ckholen!\n", original.c_str());
+            return 0;
+        }
+        SyncDir("./Data/POP3In");
+    }
+    return TurnJournalCommit();
 }

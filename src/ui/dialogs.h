@@ -4,6 +4,8 @@
 // back, draws its pictures into copies of its own, and leaves the display
 // port's font, draw mode and pens as it found them.
 #pragma once
+#include <string>
+
 #include "ui/requester.h"
 
 struct TextFont;
@@ -81,6 +83,11 @@ void QuitChiefMessage(ChiefStruktur1 *box);                       // null accept
 // ---- Writes that did not happen -----------------------------------------------
 
 struct WriteFailure;
+// Why a write failed, in the advisor's words: "the disk is full", "the
+// game's folder may not be written", or the system's own reason.
+std::string WriteFailureReason(int error);
+// 1 when the error means that the disk (or the player's share of it) is full.
+int WriteFailureDiskFull(int error);
 // The advisor's text for a failed write: what was not kept and why.
 void WriteFailureText(const WriteFailure &failure, char *text, size_t size);
 // At a wait for the player: shows the first write failure noted since the

@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "ui/dialogs.h"
 
+int WriteFailureDiskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
 namespace {
 
 void ShowInAdvisorBox(const char *text) { ChiefMessage(66, 168, 180, 0, 0, 0, CHIEF_OK, text, 7); }
@@ -30,10 +32,8 @@ const char *WhatWasNotKept(const char *name)
 
 const char *WhyNot(int error)
 {
+    if (WriteFailureDiskFull(error)) return "the disk is full";
     switch (error) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return "the disk is full";
     case EACCES:
     case EPERM:
     case EROFS: return "the game's folder may not be written";
@@ -45,12 +45,16 @@ const char *WhyNot(int error)
 
 void (*WriteFailureMessageHook)(const char *text) = ShowInAdvisorBox;
 
+std::string WriteFailureReason(int error)
+{
+    const char *why = WhyNot(error);
+    return why ? why : std::string("the system reports: ") + std::strerror(error ? error : EIO);
+}
+
 void WriteFailureText(const WriteFailure &failure, char *text, size_t size)
 {
-    const char *why = WhyNot(failure.Error);
-    std::string reason = why ? why : std::string("the system reports: ") + std::strerror(failure.Error ? failure.Error : EIO);
     std::snprintf(text, size, "My Lord, %s could not be written: %s. Everything stays as it was before.",
-                  WhatWasNotKept(failure.Name), reason.c_str());
+                  WhatWasNotKept(failure.Name), WriteFailureReason(failure.Error).c_str());
 }
 
 int TellWriteFailure()

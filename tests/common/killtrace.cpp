@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/statfs.h>
+#include <cstring>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,7 +100,38 @@ bool Filtered()
 
 bool KillTraceAvailable() { return true; }
 
-KillResult RunKilledAt(int killAt, const std::function<int()> &op, unsigned on)
+namespace {
+
+// The file a call changes: the path it names, or its descriptor's file.
+std::string TargetOf(pid_t pid, const user_regs_struct &r)
+{
+    char target[512] = {};
+    unsigned long long at = 0;
+    switch (r.orig_rax) {
+    case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2:
+    case SYS_ftruncate: case SYS_fchmod: case SYS_fsync: case SYS_fdatasync: case SYS_syncfs: {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/%d/fd/%llu", (int)pid, r.rdi);
+        return readlink(link, target, sizeof target - 1) > 0 ? target : "";
+    }
+    case SYS_openat: case SYS_renameat: case SYS_renameat2: case SYS_linkat: case SYS_unlinkat: case SYS_fchmodat:
+        at = r.rsi;
+        break;
+    default: at = r.rdi;
+    }
+    char mem[64];
+    std::snprintf(mem, sizeof mem, "/proc/%d/mem", (int)pid);
+    const int fd = open(mem, O_RDONLY);
+    if (fd < 0) return "";
+    const ssize_t n = pread(fd, target, sizeof target - 1, (off_t)at);
+    close(fd);
+    return n > 0 ? std::string(target, strnlen(target, (size_t)n)) : "";
+}
+
+// Runs op traced; at its at-th call of the kinds in on the child is killed,
+// or with fail that call and every later one of those kinds fails with
+// ENOSPC instead of running.
+KillResult Trace(int at, const std::function<int()> &op, unsigned on, bool fail)
 {
     const bool filtered = Filtered();
     std::fflush(stdout);
@@ -113,7 +146,7 @@ KillResult RunKilledAt(int killAt, const std::function<int()> &op, unsigned on)
         if (filtered && !WatchFileCalls()) _exit(120);
         const int ok = op();
         std::fflush(stdout);
-        _exit(ok == 1 ? 0 : 1);
+        _exit(ok == 1 ? 0 : ok == 0 ? 1 : ok & 0xFF);
     }
     KillResult res;
     int status = 0;
@@ -129,6 +162,7 @@ KillResult RunKilledAt(int killAt, const std::function<int()> &op, unsigned on)
         ptrace(filtered ? PTRACE_CONT : PTRACE_SYSCALL, tid, nullptr, (void *)(long)sig);
     };
     resume(pid, 0);
+    std::set<pid_t> skipped;  // threads whose call was skipped: its return is set at the exit stop
     for (;;) {
         const pid_t tid = waitpid(-pid, &status, __WALL);
         if (tid < 0) {
@@ -148,17 +182,41 @@ KillResult RunKilledAt(int killAt, const std::function<int()> &op, unsigned on)
             // at its entry and at its return.
             user_regs_struct regs;
             ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
-            if ((filtered || (long long)regs.rax == -ENOSYS) && (KindOf(pid, regs) & on) && ++res.changes == killAt) {
-                kill(pid, SIGKILL);
-                while (waitpid(-pid, &status, __WALL) > 0 || errno == EINTR) {
+            if (skipped.erase(tid)) {
+                regs.rax = (unsigned long long)-ENOSPC;
+                ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
+            } else if ((filtered || (long long)regs.rax == -ENOSYS) && (KindOf(pid, regs) & on)) {
+                ++res.changes;
+                if (at == 0) res.targets.push_back(TargetOf(pid, regs));
+                if (res.changes == at && !fail) {
+                    kill(pid, SIGKILL);
+                    while (waitpid(-pid, &status, __WALL) > 0 || errno == EINTR) {
+                    }
+                    return res;
                 }
-                return res;
+                if (fail && at > 0 && res.changes >= at) {
+                    // Call number -1 skips the call; a seccomp stop takes the
+                    // return value now, a plain trace at the call's exit.
+                    regs.orig_rax = (unsigned long long)-1;
+                    regs.rax = (unsigned long long)-ENOSPC;
+                    ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
+                    if (!filtered) skipped.insert(tid);
+                }
             }
         } else if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP) {
             pass = WSTOPSIG(status);  // a signal for the child: hand it on
         }
         resume(tid, pass);
     }
+}
+
+}  // namespace
+
+KillResult RunKilledAt(int killAt, const std::function<int()> &op, unsigned on) { return Trace(killAt, op, on, false); }
+
+KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigned on)
+{
+    return Trace(failFrom, op, on, true);
 }
 
 #else
@@ -169,8 +227,14 @@ KillResult RunKilledAt(int, const std::function<int()> &op, unsigned)
 {
     KillResult res;
     res.finished = true;
-    res.status = op() == 1 ? 0 : 1;
+    const int ok = op();
+    res.status = ok == 1 ? 0 : ok == 0 ? 1 : ok & 0xFF;
     return res;
+}
+
+KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigned on)
+{
+    return RunKilledAt(failFrom, op, on);
 }
 
 #endif

@@ -20,8 +20,11 @@ enum KillOn : unsigned {
 
 struct KillResult {
     bool finished = false;  // the child ran to its end before the kill point
-    int status = -1;        // its exit status when it finished (op's result 1: 0, else 1)
+    int status = -1;        // its exit status when it finished (op's result 1: 0, 0: 1, else the result)
     int changes = 0;        // calls of the chosen kinds seen
+    // With killAt or failFrom 0, the file each of them changed (the path
+    // named or the descriptor's file), in their order.
+    std::vector<std::string> targets;
 };
 
 // True where the trace runs (x86-64 Linux); elsewhere RunKilledAt runs op
@@ -32,6 +35,12 @@ bool KillTraceAvailable();
 // the kinds in on (never, for killAt 0: the result counts them all). The
 // child's standard output goes to /dev/null.
 KillResult RunKilledAt(int killAt, const std::function<int()> &op, unsigned on = KILL_ALL);
+
+// Runs op in a traced child whose disk fills at its failFrom-th call of the
+// kinds in on: that call and every later one of those kinds fails with
+// ENOSPC instead of running (none for failFrom 0: the result counts them
+// all). The result is as RunKilledAt's, finished unless the child crashed.
+KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigned on = KILL_WRITES);
 
 // Where a kill loop's scratch folders go: a memory file system when there is
 // one, since a loop counts the calls and their order, and a few hundred runs

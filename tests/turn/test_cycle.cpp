@@ -4,11 +4,14 @@
 // stand-in checks each one.
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "../net/nettest.h"
+#include "common/killtrace.h"
 #include "gameserver.h"
 #include "net/gamemail.h"
 #include "net/net.h"
@@ -231,4 +234,102 @@ TEST(TurnCycle, DemoRealmKilledAtEveryStepEndsLikeAnUninterruptedRun)
         EXPECT_TRUE(tree == reference);
     }
     EXPECT_EQ(killed, (int)points.size() - 1);
+}
+
+// The demo realm's answer applied on a disk that fills part-way, at a spread
+// of its writes from the journal's first to the key's: every file is as it
+// was (the mail and the key with them), the player is told once why, nothing
+// is left to tell, and the same mail applied with room then makes the realm
+// that an apply with room from the start makes.
+TEST(TurnCycle, ADiskThatFillsPartWayKeepsTheTurnForTheNextDownload)
+{
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    vektest::ScratchDir top(vektest::KillLoopParent());
+    const std::string demo = top.path() + "/demo";
+    vektest::MakeDemoData(demo);
+    realSteps = TurnStepHooks;
+    ASSERT_NE(realSteps.ChunkMachine, nullptr);
+    std::string answer;
+    ULONG player;
+    {
+        fs::current_path(demo);
+        player = PoolPlayer(POOL_IN);
+        GameServerStandIn server(".");
+        answer = server.MakeAnswer(POOL_IN, player, START + 86400);
+        fs::current_path(top.path());
+    }
+    const std::string told =
+        "My Lord, the new turn could not be stored: the disk is full. It is kept and will be applied when there is room.";
+    // Each run in a child of its own, so that no run's player record leads
+    // the next; 0 when it went as expected, else what was wrong as bits.
+    auto download = [&](bool full) {
+        return [&told, full] {
+            const BOOL applied = ResidenzDownload(nullptr, nullptr);
+            if (!full) return applied ? 1 : 2;
+            const int wrong = (applied ? 1 : 0) | (Seen.texts.empty() || Seen.texts.back() != told ? 2 : 0) |
+                              (TakeWriteFailure(nullptr) ? 4 : 0);
+            return wrong ? 10 + wrong : 1;
+        };
+    };
+    auto inRealm = [&](const std::string &name, const std::function<void()> &fn) {
+        const std::string where = top.path() + "/" + name;
+        fs::create_directories(where);
+        fs::current_path(where);
+        CopyRealm(demo);
+        vektest::WriteText("Data/POP3In/" + std::string(8 - std::to_string(player).size(), '0') +
+                               std::to_string(player) + ".email",
+                           answer);
+        {
+            Fakes fakes;
+            TurnStepHooks = realSteps;
+            TurnStepHooks.ChunkMachine = KillingChunkMachine;  // killAt -1: seeds the dice only
+            PlayerInfo.SpielerID = player;
+            CheckPrefsWrite(9, player);
+            fn();
+        }
+        fs::current_path(top.path());
+        fs::remove_all(where);
+    };
+    killAt = -1;
+    std::vector<std::pair<std::string, std::string>> reference;
+    int writes = 0;
+    std::vector<std::string> targets;
+    inRealm("room", [&] {
+        const vektest::KillResult whole = vektest::RunDiskFullFrom(0, download(false));
+        ASSERT_TRUE(whole.finished);
+        ASSERT_EQ(whole.status, 0);
+        ASSERT_FALSE(vektest::Exists(TURN_JOURNAL));
+        reference = Tree();
+        writes = whole.changes;
+        targets = whole.targets;
+    });
+    ASSERT_GT(writes, 2);
+    // The journal's first write, the first of an early chunk step (the
+    // goods), of the fields and of the statistics, the key's at the end, and
+    // a spread between.
+    auto firstTo = [&](const char *file) {
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].find(file) != std::string::npos) return (int)i + 1;
+        ADD_FAILURE() << "no write to " << file;
+        return 1;
+    };
+    std::set<int> points = {1, firstTo("WarenChunk"), firstTo("Map/.C_"), firstTo("Statistikdaten"), writes};
+    EXPECT_NE(targets.back().find("Prefs.vek"), std::string::npos) << targets.back();
+    for (int i = 1; i < 5; ++i) points.insert(1 + (int)((long)i * (writes - 1) / 5));
+    for (int k : points) {
+        SCOPED_TRACE(k);
+        inRealm("full", [&] {
+            const auto before = Tree();
+            const vektest::KillResult full = vektest::RunDiskFullFrom(k, download(true));
+            ASSERT_TRUE(full.finished);
+            EXPECT_EQ(full.status, 0) << "1 applied, 2 not told in the box, 4 told again later";
+            EXPECT_EQ(TreeDiff(before, Tree()), "") << "the disk filled at write " << k << " of " << writes;
+            const vektest::KillResult room = vektest::RunDiskFullFrom(0, download(false));
+            EXPECT_EQ(room.status, 0);
+            EXPECT_EQ(TreeDiff(reference, Tree()), "") << "applied with room after the disk filled at write " << k;
+        });
+    }
+    std::string at;
+    for (int k : points) at += " " + std::to_string(k);
+    std::printf("a download on a disk that filled at its writes%s of %d\n", at.c_str(), writes);
 }
