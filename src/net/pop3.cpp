@@ -125,17 +125,23 @@ BOOL SaveMessage(Pop3Machine *m)
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     ULONG done = 0;
+    int error = 0;
     while (done < m->MsgLen) {
         ssize_t n = ::write(fd, m->Msg + done, m->MsgLen - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
         done += (ULONG)n;
     }
-    BOOL ok = ::close(fd) == 0 && done == m->MsgLen;
-    if (ok && std::rename(tmp, m->SavedName) == 0) {
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && std::rename(tmp, m->SavedName) == 0) {
         m->Unflushed = 1;
         return 1;
     }
+    // The fetch's error names the mail; the note gives the reason.
+    NoteWriteFailure(m->SavedName, error ? error : errno);
     ::unlink(tmp);
     return 0;
 }

@@ -314,6 +314,7 @@ TEST(TurnCycle, ADiskThatFillsPartWayKeepsTheTurnForTheNextDownload)
         return 1;
     };
     std::set<int> points = {1, firstTo("WarenChunk"), firstTo("Map/.C_"), firstTo("Statistikdaten"), writes};
+    EXPECT_NE(targets.front().find(TURN_JOURNAL + 1), std::string::npos) << targets.front();
     EXPECT_NE(targets.back().find("Prefs.vek"), std::string::npos) << targets.back();
     for (int i = 1; i < 5; ++i) points.insert(1 + (int)((long)i * (writes - 1) / 5));
     for (int k : points) {

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../net/nettest.h"
 #include "net/gamemail.h"
 #include "platform/catalog.h"
 #include "platform/files.h"
@@ -164,6 +166,48 @@ TEST(ResidenzDownload, NoAnswerAndForeignMailsStay)
     EXPECT_TRUE(Said(Str(_VEK_INITSCREEN_NOEMAILS)));
     EXPECT_TRUE(vektest::Exists("Data/POP3In/00009999.email"));
     EXPECT_EQ(Seen.opened, Seen.closed);
+}
+
+// A mail the disk has no room for stays on the server, and the fetch's error
+// in the advisor's box says why.
+TEST(ResidenzDownload, AMailTheDiskHasNoRoomForStaysOnTheServerAndTheBoxSaysWhy)
+{
+    ScratchDir dir;
+    Fakes fakes;
+    const std::string head = "From: <op@game.test>\r\nSubject: @00001234\r\n\r\n";
+    std::vector<std::string> asked;
+    nettest::LoopPeer pop3(
+        [&](int fd) {
+            nettest::WriteAll(fd, "+OK ready\r\n");
+            for (std::string line; !(line = nettest::ReadUntil(fd, "\r\n")).empty();) {
+                asked.push_back(line.substr(0, 4));
+                const std::string command = asked.back();
+                if (command == "STAT" || command == "LIST") nettest::WriteAll(fd, "+OK 1 200\r\n");
+                else if (command == "TOP ") nettest::WriteAll(fd, "+OK\r\n" + head + ".\r\n");
+                else if (command == "RETR") nettest::WriteAll(fd, "+OK\r\n" + head + ";XEncode;turn\r\n.\r\n");
+                else nettest::WriteAll(fd, "+OK\r\n");
+                if (command == "QUIT") break;
+            }
+        },
+        1, false);
+    std::snprintf(UserSystem.OP.InterPOPName, 40, "%s", pop3.server().c_str());
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit full = {0, 0};
+        setrlimit(RLIMIT_FSIZE, &full);
+        ResidenzDownload(nullptr, nullptr);
+        const bool said = Said(Str(_VEK_RESIDOWNLOAD_FEHLER) + " : Konnte Mail 1 nicht speichern (the disk is full)");
+        _exit(said && !TakeWriteFailure(nullptr) ? 0 : 1);
+    }
+    pop3.Serve();  // after the fork: the emulator of the big-endian runs forks no threads
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the box did not name the full disk once";
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "DELE"), 0) << "the mail left the server";
+    EXPECT_EQ(MailCount(), 0);
 }
 
 TEST(ResidenzDownload, OnlyTheLettersOfTheSentTurnLeave)
