@@ -46,7 +46,8 @@ unsigned KindOf(pid_t pid, const user_regs_struct &r)
     auto writable = [](unsigned long long flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; };
     switch (r.orig_rax) {
     case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2:
-        return r.rdi > 2 && IsFile(pid, r.rdi) ? (unsigned)KILL_WRITES : 0u;  // not the standard streams
+        // not the standard streams
+        return r.rdi > 2 && IsFile(pid, r.rdi) ? (unsigned)(KILL_WRITES | KILL_DATA) : 0u;
     case SYS_open: return writable(r.rsi) ? (unsigned)KILL_WRITES : 0u;
     case SYS_openat: return writable(r.rdx) ? (unsigned)KILL_WRITES : 0u;
     case SYS_creat: case SYS_ftruncate: case SYS_truncate: case SYS_fchmod: case SYS_chmod: case SYS_fchmodat:

@@ -16,6 +16,7 @@ enum KillOn : unsigned {
     KILL_RENAMES = 4,   // rename, link
     KILL_UNLINKS = 8,   // unlink, rmdir
     KILL_ALL = 15,
+    KILL_DATA = 16,     // of the writes, those of a file's bytes (write, pwrite, writev)
 };
 
 struct KillResult {
@@ -37,10 +38,12 @@ bool KillTraceAvailable();
 KillResult RunKilledAt(int killAt, const std::function<int()> &op, unsigned on = KILL_ALL);
 
 // Runs op in a traced child whose disk fills at its failFrom-th call of the
-// kinds in on: that call and every later one of those kinds fails with
-// ENOSPC instead of running (none for failFrom 0: the result counts them
-// all). The result is as RunKilledAt's, finished unless the child crashed.
-KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigned on = KILL_WRITES);
+// kinds in on (by default the writes of a file's bytes: opening, renaming
+// and removing still work on a full disk): that call and every later one of
+// those kinds fails with ENOSPC instead of running (none for failFrom 0: the
+// result counts them all). The result is as RunKilledAt's, finished unless
+// the child crashed.
+KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigned on = KILL_DATA);
 
 // Where a kill loop's scratch folders go: a memory file system when there is
 // one, since a loop counts the calls and their order, and a few hundred runs
