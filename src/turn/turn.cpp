@@ -690,13 +690,17 @@ ApplyResult ApplyAnswer(APTR box, ULONG index, const char *mailFile, const char 
 }
 
 // An apply that a crash or a kill interrupted: put the files back and apply
-// the journalled mail again.
+// the journalled mail again. Files that cannot be put back (a full disk)
+// leave the journal, and with it the mail, for a download with room.
 ApplyResult RepeatInterruptedAnswer(APTR box)
 {
     char mail[256];
     ULONG key = 0;
     BOOL last = 0;
-    if (!TurnJournalRestore(mail, sizeof mail, &key, &last)) return APPLY_SKIPPED;
+    if (!TurnJournalRestore(mail, sizeof mail, &key, &last)) {
+        std::error_code ec;
+        return std::filesystem::exists(TURN_JOURNAL, ec) ? APPLY_NOT_STORED : APPLY_SKIPPED;
+    }
     if (!mail[0]) {
         TurnJournalCommit();
         return APPLY_SKIPPED;
@@ -724,7 +728,8 @@ BOOL ResidenzDownload(APTR Movie1, APTR Movie2)
 {
     // A screen's Ok cut off goes back before a turn journals the realm.
     OkJournalRestore();
-    BOOL applied = RepeatInterruptedAnswer(nullptr) == APPLY_DONE;
+    const ApplyResult repeated = RepeatInterruptedAnswer(nullptr);
+    BOOL applied = repeated == APPLY_DONE;
     ListHeader *list = CreateList(EMAIL_LIST_TYPE);
     if (!list) {
         std::printf("ResidenzDownload : kein Speicher f\374r ListHeader vorhanden...\n");
@@ -760,7 +765,8 @@ BOOL ResidenzDownload(APTR Movie1, APTR Movie2)
     const ULONG count = ScanEmails2List(list, "./Data/POP3In", (id + ".email").c_str());
     if (count == 0) {
         // An answer whose apply a kill cut off was just finished above.
-        SetText(box, GetString(applied ? &_VEK_RESIDOWNLOAD_GETSPIELZUG : &_VEK_INITSCREEN_NOEMAILS));
+        SetText(box, repeated == APPLY_NOT_STORED ? NotStoredText()
+                                                   : GetString(applied ? &_VEK_RESIDOWNLOAD_GETSPIELZUG : &_VEK_INITSCREEN_NOEMAILS));
         Confirm(box);
         Close(box);
         DeleteList(list, LIST_FREE_OWNED);
@@ -789,7 +795,8 @@ BOOL ResidenzDownload(APTR Movie1, APTR Movie2)
     // Skipped mails go only after the download's end is done: a run cut off
     // before it finds them again and ends the download once more.
     std::vector<std::string> skipped;
-    bool finished = false, notStored = false;
+    // A repeated apply that had no room leaves the rest for a download with room.
+    bool finished = false, notStored = repeated == APPLY_NOT_STORED;
     for (ULONG i = 0; i < keys.size() && !notStored; ++i) {
         SetText(box, Format("%s : %u", turnText, (unsigned)i));
         if (plan[i] == TURN_DUPLICATE || plan[i] == TURN_OUTDATED) {

@@ -21,6 +21,7 @@
 
 #include "platform/files.h"
 #include "platform/memfile.h"
+#include "platform/system.h"
 #include "turn/turn.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +114,31 @@ bool CopyWhole(const std::string &from, const std::string &to)
     return written == (int)size;
 }
 
+// A preference file's saved bytes written over it in place, as its own
+// writers do, so that a full disk, where the file's blocks are still its
+// own, does not stop it. Cut off half way, the journal writes it again.
+bool OverwriteInPlace(const std::string &from, const std::string &to)
+{
+    struct stat st;
+    if (stat(from.c_str(), &st) != 0) return false;
+    const ULONG size = GetFileSize(from.c_str());
+    auto *data = (const char *)(size ? LoadFile2Mem(from.c_str(), 0) : nullptr);
+    if (size && !data) return false;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, st.st_mode & 0777);
+    int error = fd < 0 ? errno : 0;
+    for (ULONG done = 0; !error && done < size;) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, (off_t)done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = n < 0 ? errno : ENOSPC;
+        else done += (ULONG)n;
+    }
+    if (!error && (::ftruncate(fd, (off_t)size) != 0 || ::fdatasync(fd) != 0)) error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && !error) error = errno;
+    FreeVec((APTR)data);
+    if (error) NoteWriteFailure(to.c_str(), error);
+    return !error;
+}
+
 // Puts one journalled file back whole. A file that is replaced by renames
 // gets the journal's copy under a second name, renamed over it: that needs
 // no room on the disk, so a disk the apply filled can still be put back. A
@@ -135,7 +161,7 @@ bool PutBack(const std::string &saved, const std::string &rel, bool shared, std:
             ::unlink(second.c_str());
         }
     }
-    return CopyWhole(saved, rel);
+    return WrittenInPlace(rel) ? OverwriteInPlace(saved, rel) : CopyWhole(saved, rel);
 }
 
 // Every journalled file back in place, and the files the apply made removed;
@@ -276,7 +302,14 @@ BOOL TurnJournalRollBack()
     if (!PutFilesBack(true)) return 0;
     // A repeated apply ran on the journal's copy of the mail: it goes back
     // where the next download looks for it before the journal goes.
-    const std::string original = JournalledOriginal(), mail = std::string(TURN_JOURNAL) + "/mail.email";
+    std::string original = JournalledOriginal();
+    const std::string mail = std::string(TURN_JOURNAL) + "/mail.email";
+    if (original.empty()) {
+        // A journal that names no mail: under a name the next scan finds.
+        char name[64];
+        std::snprintf(name, sizeof name, "./Data/POP3In/%8.8u.email.kept", (unsigned)PlayerInfo.SpielerID);
+        original = name;
+    }
     if (!original.empty() && !IsFilePresent(original.c_str()) && fs::exists(mail, ec)) {
         if (::link(mail.c_str(), original.c_str()) != 0 && !CopyWhole(mail, original)) {
             std::printf("TurnJournalRollBack: Konnte %s nicht zur\374ckholen!\n", original.c_str());

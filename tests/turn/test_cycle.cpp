@@ -236,101 +236,178 @@ TEST(TurnCycle, DemoRealmKilledAtEveryStepEndsLikeAnUninterruptedRun)
     EXPECT_EQ(killed, (int)points.size() - 1);
 }
 
-// The demo realm's answer applied on a disk that fills part-way, at a spread
-// of its writes from the journal's first to the key's: every file is as it
-// was (the mail and the key with them), the player is told once why, nothing
-// is left to tell, and the same mail applied with room then makes the realm
-// that an apply with room from the start makes.
-TEST(TurnCycle, ADiskThatFillsPartWayKeepsTheTurnForTheNextDownload)
-{
-    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
-    vektest::ScratchDir top(vektest::KillLoopParent());
-    const std::string demo = top.path() + "/demo";
-    vektest::MakeDemoData(demo);
-    realSteps = TurnStepHooks;
-    ASSERT_NE(realSteps.ChunkMachine, nullptr);
-    std::string answer;
-    ULONG player;
+namespace {
+
+const char TOLD[] =
+    "My Lord, the new turn could not be stored: the disk is full. It is kept and will be applied when there is room.";
+
+// The demo realm and the stand-in's answer for its next quarter; each
+// download runs on a copy of them in a traced child of its own, so that no
+// run's player record leads the next.
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        fs::current_path(demo);
-        player = PoolPlayer(POOL_IN);
+        if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+        vektest::MakeDemoData(demo_);
+        realSteps = TurnStepHooks;
+        ASSERT_NE(realSteps.ChunkMachine, nullptr);
+        fs::current_path(demo_);
+        player_ = PoolPlayer(POOL_IN);
         GameServerStandIn server(".");
-        answer = server.MakeAnswer(POOL_IN, player, START + 86400);
-        fs::current_path(top.path());
+        answer_ = server.MakeAnswer(POOL_IN, player_, START + 86400);
+        fs::current_path(top_.path());
+        killAt = -1;
+        InRealm([&] {
+            const vektest::KillResult whole = vektest::RunDiskFullFrom(0, Download(false));
+            ASSERT_TRUE(whole.finished);
+            ASSERT_EQ(whole.status, 0);
+            ASSERT_FALSE(vektest::Exists(TURN_JOURNAL));
+            reference_ = Tree();
+            writes_ = whole.targets;
+        });
+        ASSERT_GT(writes_.size(), 2u);
     }
-    const std::string told =
-        "My Lord, the new turn could not be stored: the disk is full. It is kept and will be applied when there is room.";
-    // Each run in a child of its own, so that no run's player record leads
-    // the next; 0 when it went as expected, else what was wrong as bits.
-    auto download = [&](bool full) {
-        return [&told, full] {
-            const BOOL applied = ResidenzDownload(nullptr, nullptr);
-            if (!full) return applied ? 1 : 2;
-            const int wrong = (applied ? 1 : 0) | (Seen.texts.empty() || Seen.texts.back() != told ? 2 : 0) |
-                              (TakeWriteFailure(nullptr) ? 4 : 0);
-            return wrong ? 10 + wrong : 1;
-        };
-    };
-    auto inRealm = [&](const std::string &name, const std::function<void()> &fn) {
-        const std::string where = top.path() + "/" + name;
+
+    std::string Mail() const
+    {
+        return "Data/POP3In/" + std::string(8 - std::to_string(player_).size(), '0') + std::to_string(player_) + ".email";
+    }
+
+    // fn in a fresh copy of the realm with the answer in its mailbox.
+    void InRealm(const std::function<void()> &fn)
+    {
+        const std::string where = top_.path() + "/run";
         fs::create_directories(where);
         fs::current_path(where);
-        CopyRealm(demo);
-        vektest::WriteText("Data/POP3In/" + std::string(8 - std::to_string(player).size(), '0') +
-                               std::to_string(player) + ".email",
-                           answer);
+        CopyRealm(demo_);
+        vektest::WriteText(Mail(), answer_);
         {
             Fakes fakes;
             TurnStepHooks = realSteps;
             TurnStepHooks.ChunkMachine = KillingChunkMachine;  // killAt -1: seeds the dice only
-            PlayerInfo.SpielerID = player;
-            CheckPrefsWrite(9, player);
+            PlayerInfo.SpielerID = player_;
+            CheckPrefsWrite(9, player_);
             fn();
         }
-        fs::current_path(top.path());
+        fs::current_path(top_.path());
         fs::remove_all(where);
-    };
-    killAt = -1;
-    std::vector<std::pair<std::string, std::string>> reference;
-    int writes = 0;
-    std::vector<std::string> targets;
-    inRealm("room", [&] {
-        const vektest::KillResult whole = vektest::RunDiskFullFrom(0, download(false));
-        ASSERT_TRUE(whole.finished);
-        ASSERT_EQ(whole.status, 0);
-        ASSERT_FALSE(vektest::Exists(TURN_JOURNAL));
-        reference = Tree();
-        writes = whole.changes;
-        targets = whole.targets;
-    });
-    ASSERT_GT(writes, 2);
-    // The journal's first write, the first of an early chunk step (the
-    // goods), of the fields and of the statistics, the key's at the end, and
-    // a spread between.
-    auto firstTo = [&](const char *file) {
+    }
+
+    // A download for a child: 1 when it went as expected, else 10 and what
+    // was wrong as bits (1 applied, 2 not told in the box, 4 left to tell).
+    static std::function<int()> Download(bool full)
+    {
+        return [full] {
+            const BOOL applied = ResidenzDownload(nullptr, nullptr);
+            if (!full) return applied ? 1 : 2;
+            const int wrong = (applied ? 1 : 0) | (Seen.texts.empty() || Seen.texts.back() != TOLD ? 2 : 0) |
+                              (TakeWriteFailure(nullptr) ? 4 : 0);
+            return wrong ? 10 + wrong : 1;
+        };
+    }
+
+    // The number of the first write to a file whose name holds part, in a
+    // run of the same calls as targets.
+    static int FirstTo(const std::vector<std::string> &targets, const std::string &part)
+    {
         for (size_t i = 0; i < targets.size(); ++i)
-            if (targets[i].find(file) != std::string::npos) return (int)i + 1;
-        ADD_FAILURE() << "no write to " << file;
+            if (targets[i].find(part) != std::string::npos) return (int)i + 1;
+        ADD_FAILURE() << "no write to " << part;
         return 1;
-    };
-    std::set<int> points = {1, firstTo("WarenChunk"), firstTo("Map/.C_"), firstTo("Statistikdaten"), writes};
-    EXPECT_NE(targets.front().find(TURN_JOURNAL + 1), std::string::npos) << targets.front();
-    EXPECT_NE(targets.back().find("Prefs.vek"), std::string::npos) << targets.back();
+    }
+
+    vektest::ScratchDir top_{vektest::KillLoopParent()};
+    const std::string demo_ = top_.path() + "/demo";
+    ULONG player_ = 0;
+    std::string answer_;
+    std::vector<std::pair<std::string, std::string>> reference_;  // the realm after an apply with room
+    std::vector<std::string> writes_;                              // the files that apply wrote, in order
+};
+
+}  // namespace
+
+// The answer applied on a disk that fills part-way, at a spread of its
+// writes from the journal's first to the key's: every file is as it was
+// (the mail and the key with them), the player is told once why, nothing is
+// left to tell, and the same mail applied with room then makes the realm
+// that an apply with room from the start makes.
+TEST_F(FullDisk, AnApplyThatRunsOutOfRoomKeepsTheTurnForTheNextDownload)
+{
+    EXPECT_NE(writes_.front().find(TURN_JOURNAL + 2), std::string::npos) << writes_.front();
+    EXPECT_NE(writes_.back().find("Prefs.vek"), std::string::npos) << writes_.back();
+    // The journal's first write, the first of an early chunk step (the
+    // goods), of the fields and of the statistics, the key's, and between.
+    const int writes = (int)writes_.size();
+    std::set<int> points = {1, FirstTo(writes_, "WarenChunk"), FirstTo(writes_, "Map/.C_"),
+                            FirstTo(writes_, "Statistikdaten"), writes};
     for (int i = 1; i < 5; ++i) points.insert(1 + (int)((long)i * (writes - 1) / 5));
     for (int k : points) {
         SCOPED_TRACE(k);
-        inRealm("full", [&] {
+        InRealm([&] {
             const auto before = Tree();
-            const vektest::KillResult full = vektest::RunDiskFullFrom(k, download(true));
+            const vektest::KillResult full = vektest::RunDiskFullFrom(k, Download(true));
             ASSERT_TRUE(full.finished);
-            EXPECT_EQ(full.status, 0) << "1 applied, 2 not told in the box, 4 told again later";
+            EXPECT_EQ(full.status, 0) << "1 applied, 2 not told in the box, 4 left to tell";
             EXPECT_EQ(TreeDiff(before, Tree()), "") << "the disk filled at write " << k << " of " << writes;
-            const vektest::KillResult room = vektest::RunDiskFullFrom(0, download(false));
-            EXPECT_EQ(room.status, 0);
-            EXPECT_EQ(TreeDiff(reference, Tree()), "") << "applied with room after the disk filled at write " << k;
+            EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
+            EXPECT_EQ(TreeDiff(reference_, Tree()), "") << "applied with room after the disk filled at write " << k;
         });
     }
     std::string at;
     for (int k : points) at += " " + std::to_string(k);
     std::printf("a download on a disk that filled at its writes%s of %d\n", at.c_str(), writes);
+}
+
+// An apply killed after its mail left and repeated on a full disk: when the
+// files cannot even be put back, the journal keeps them and the mail; when
+// the repeated apply runs out of room, the files go back and the mail
+// returns to the mailbox. Either way the player is told, and the next
+// download with room makes the realm an uninterrupted apply makes.
+TEST_F(FullDisk, ARepeatedApplyThatRunsOutOfRoomKeepsTheMail)
+{
+    // The call after the mail's removal is the journal's commit.
+    std::vector<std::string> changes;
+    const unsigned renamesAndUnlinks = vektest::KILL_RENAMES | vektest::KILL_UNLINKS;
+    InRealm([&] { changes = vektest::RunKilledAt(0, Download(false), renamesAndUnlinks).targets; });
+    int afterMail = 0;
+    for (size_t i = 0; i < changes.size() && !afterMail; ++i)
+        if (changes[i].size() >= Mail().size() && changes[i].compare(changes[i].size() - Mail().size(), Mail().size(), Mail()) == 0)
+            afterMail = (int)i + 2;
+    ASSERT_GT(afterMail, 0) << "the mail was never removed";
+    std::vector<std::string> repeatWrites;
+    auto killAfterMail = [&] {
+        ASSERT_FALSE(vektest::RunKilledAt(afterMail, Download(false), renamesAndUnlinks).finished);
+        ASSERT_FALSE(vektest::Exists(Mail()));
+        ASSERT_TRUE(vektest::Exists(TURN_JOURNAL));
+    };
+    InRealm([&] {
+        killAfterMail();
+        repeatWrites = vektest::RunDiskFullFrom(0, Download(false)).targets;
+        EXPECT_EQ(TreeDiff(reference_, Tree()), "");
+    });
+    const struct {
+        const char *name;
+        int from;            // the repeated download's first write that fails
+        bool journalStays;   // the files could not be put back
+    } rows[] = {
+        {"putting the preferences back", 1, true},
+        {"the statistics", FirstTo(repeatWrites, "Statistikdaten"), false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        InRealm([&] {
+            const auto before = Tree();
+            killAfterMail();
+            const vektest::KillResult full = vektest::RunDiskFullFrom(r.from, Download(true));
+            ASSERT_TRUE(full.finished);
+            EXPECT_EQ(full.status, 0) << "1 applied, 2 not told in the box, 4 left to tell";
+            EXPECT_EQ(vektest::Exists(TURN_JOURNAL), r.journalStays);
+            if (!r.journalStays) {
+                EXPECT_EQ(TreeDiff(before, Tree()), "") << "the mail is not back where it was";
+            }
+            EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
+            EXPECT_EQ(TreeDiff(reference_, Tree()), "");
+        });
+    }
 }
