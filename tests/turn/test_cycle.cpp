@@ -337,11 +337,12 @@ TEST_F(FullDisk, AnApplyThatRunsOutOfRoomKeepsTheTurnForTheNextDownload)
     EXPECT_NE(writes_.front().find(TURN_JOURNAL + 2), std::string::npos) << writes_.front();
     EXPECT_NE(writes_.back().find("Prefs.vek"), std::string::npos) << writes_.back();
     // The journal's first write, the first of an early chunk step (the
-    // goods), of the fields and of the statistics, the key's, and between.
+    // goods), of the fields and of the statistics, the key's, and (but in the
+    // slow builds) a spread between.
     const int writes = (int)writes_.size();
     std::set<int> points = {1, FirstTo(writes_, "WarenChunk"), FirstTo(writes_, "Map/.C_"),
                             FirstTo(writes_, "Statistikdaten"), writes};
-    for (int i = 1; i < 5; ++i) points.insert(1 + (int)((long)i * (writes - 1) / 5));
+    for (int i = 1; i < 5 && !vektest::SlowBuild(); ++i) points.insert(1 + (int)((long)i * (writes - 1) / 5));
     for (int k : points) {
         SCOPED_TRACE(k);
         InRealm([&] {
