@@ -310,7 +310,7 @@ BOOL TurnJournalRollBack()
         std::snprintf(name, sizeof name, "./Data/POP3In/%8.8u.email.kept", (unsigned)PlayerInfo.SpielerID);
         original = name;
     }
-    if (!original.empty() && !IsFilePresent(original.c_str()) && fs::exists(mail, ec)) {
+    if (!IsFilePresent(original.c_str()) && fs::exists(mail, ec)) {
         if (::link(mail.c_str(), original.c_str()) != 0 && !CopyWhole(mail, original)) {
             std::printf("TurnJournalRollBack: Konnte %s nicht zur\374ckholen!\n", original.c_str());
             return 0;
