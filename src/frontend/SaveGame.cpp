@@ -354,7 +354,7 @@ BOOL LoadGame(LokaleDatenTitelScreen *ld)
         const std::string why =
             TakeWriteFailure(&failure) ? ": " + WriteFailureReason(failure.Error) : std::string();
         const std::string text = "My Lord, the saved game could not be loaded" + why + ". The game stays as it was.";
-        ChiefMessage(kBoxPic, kBoxX, kBoxY, 0, 0, 0, CHIEF_OK, text.c_str(), 7);
+        if (WriteFailureMessageHook) WriteFailureMessageHook(text.c_str());
         return leave(0);
     }
     ExitSystem();

@@ -34,6 +34,7 @@
 #include "platform/memfile.h"
 #include "platform/prefs.h"
 #include "platform/system.h"
+#include "ui/dialogs.h"
 #include "store/store.h"
 #include "world/towns.h"
 #include "ui/gadgets.h"
@@ -406,14 +407,23 @@ TEST_P(TitelTest, FilesThatCannotBeWrittenLoseNothing)
     EXPECT_EQ(WithFileLimit(4096, [] { return (int)NewGame(nullptr); }), 0);
     EXPECT_EQ(Differ(GameFiles(), game), "");
 
-    // A load whose copies fail leaves the current game.
+    // A load whose copies fail leaves the current game, and says why.
     ASSERT_EQ(SaveGame(nullptr, 0), 1);
     WriteText("Data/Gebaeude.dat", "changed");
     const auto changed = GameFiles();
     ChooseFirst();
     ChooseFirst();
-    PushKey(SDLK_RETURN, 13);  // the message that loading failed
-    EXPECT_EQ(WithFileLimit(4096, [] { return (int)LoadGame(nullptr); }), 0);
+    EXPECT_EQ(WithFileLimit(4096,
+                            [] {
+                                static std::string told;
+                                WriteFailureMessageHook = [](const char *text) { told += text; };
+                                if (LoadGame(nullptr)) return 1;
+                                return told == "My Lord, the saved game could not be loaded: the disk is full. The "
+                                               "game stays as it was."
+                                           ? 0
+                                           : 2;
+                            }),
+              0);
     Drain();  // the child took its own copy of the input
     EXPECT_EQ(Differ(GameFiles(), changed), "");
 
