@@ -80,7 +80,8 @@ void DropStagedFile(const char *target);
 // seeing a failure that looks like success (ui's wait for the player takes
 // the note). The first failure since the last TakeWriteFailure is kept; any
 // thread may note one. Writes whose loss costs the player nothing (the
-// converted and town picture caches, the battle list) run inside a
+// converted and town picture caches with the town's redraw mark and the
+// note of whose picture mask is kept, the battle list) run inside a
 // WriteFailuresUntold scope.
 struct WriteFailure {
     char Name[256];   // the file that was not written, cut to fit

@@ -15,6 +15,7 @@
 #include "media/movie.h"
 #include "media/sound.h"
 #include "net/net.h"
+#include "platform/files.h"
 #include "platform/gamevalues.h"
 #include "platform/memfile.h"
 #include "platform/prefs.h"
@@ -598,9 +599,15 @@ LONG StadtScreen()
     CloseFont(ld->Font);
     ClearScreenRegion(ld->ScreenRegion);
     CloseKavorPic(bild, laeuft ? 1 : 0);
-    // The mask of the picture now belongs to this town.
-    if (laeuft && !CheckPrefsWrite(kPrefStadt, ld->Stadt->StadtID))
-        std::printf("StadtScreen: Konnte Preferences nicht schreiben...\n");
+    // The mask of the picture now belongs to this town. The note only
+    // serves the picture's cache: one that cannot be written still names
+    // another town, whose mask this visit has already dropped, so its loss
+    // is not the player's.
+    if (laeuft) {
+        WriteFailuresUntold still;
+        if (!CheckPrefsWrite(kPrefStadt, ld->Stadt->StadtID))
+            std::printf("StadtScreen: Konnte Preferences nicht schreiben...\n");
+    }
     FreeVec(ld->Stadt);
     FreeVec(ld->ScreenColorMemPtr);
     FreeBitMap(ld->Band);

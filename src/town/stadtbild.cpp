@@ -144,15 +144,15 @@ int DrawTownInto(Stadt *Town, RastPort *rp)
     SDL_FillRect(bmp->Surface, nullptr, 0);
     char name[128];
     const bool benannt = StadtImageName(Town, name, sizeof name);
-    int ergebnis = 0;
     if (benannt && !Town->TownChanged && GetFileSize(name) == bmp->GfxSize) {
         std::printf("Lade Image...\n");
-        if (AusCache(name, bmp))
+        if (AusCache(name, bmp)) {
             BltMaskBitMapRastPort(bmp, 0, 0, rp, 0, 0, kBreite, kHoehe, 0, 0);
-        else
-            ergebnis = 1;
-        FreeBitMap(bmp);
-        return ergebnis;
+            FreeBitMap(bmp);
+            return 0;
+        }
+        // A kept picture that cannot be read is only a lost saving.
+        SDL_FillRect(bmp->Surface, nullptr, 0);
     }
     std::printf("DrawTown : Zeichne Stadt neu...\n");
     if (!ChangeTownStatus(Town)) {
@@ -163,16 +163,25 @@ int DrawTownInto(Stadt *Town, RastPort *rp)
     ComposeTown(Town, bmp);
     MaskeLoeschen(StadtLevelDaten(Town->Level).Bild);
     // The file is written from the composed pixels before the masked blit
-    // turns the bitmap into the display's keyed format.
-    if (!benannt || !InCache(name, bmp)) ergebnis = 1;
+    // turns the bitmap into the display's keyed format. A cache that cannot
+    // be written must not leave an older picture of the town to be shown
+    // at the next visit; removing it needs no room.
+    if (benannt && !InCache(name, bmp)) DeleteFile(name);
     BltMaskBitMapRastPort(bmp, 0, 0, rp, 0, 0, kBreite, kHoehe, 0, 0);
     FreeBitMap(bmp);
+    // Saving the record here clears the redraw mark and keeps what the
+    // drawing derived, which the next drawing derives again: its loss costs
+    // the player nothing and is not told. The record in memory then keeps
+    // the mark as the file still has it, so that another screen's save of
+    // the record cannot clear it and the next visit draws the town anew.
+    const BOOL geaendert = Town->TownChanged;
     Town->TownChanged = 0;
+    WriteFailuresUntold still;
     if (!SpeichereStadt(Town)) {
         std::printf("DrawTown : Konnte Stadt.vek nicht speichern...\n");
-        ergebnis = 1;
+        Town->TownChanged = geaendert;
     }
-    return ergebnis;
+    return 0;
 }
 
 int DrawTown(Stadt *Town)

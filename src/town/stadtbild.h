@@ -28,7 +28,9 @@ int StadtImageName(const Stadt *Town, char *Name, size_t Size);
 
 // Draws the town's buildings over rp (null: the display), from the cache
 // when it fits the depth and the record is unchanged, else composed anew,
-// cached and the record saved with TownChanged cleared. 0 done, 1 failure.
+// cached and the record saved with TownChanged cleared (kept set when the
+// save fails). The cache and the save are no condition: 0 drawn, 1 only
+// when the picture could not be drawn.
 [[nodiscard]] int DrawTown(Stadt *Town);
 [[nodiscard]] int DrawTownInto(Stadt *Town, RastPort *rp);
 // Composes the built slots of the town's level into bmp (priorities 0-479,

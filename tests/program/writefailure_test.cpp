@@ -10,7 +10,8 @@
 // tell the loss exactly once, and every file must be as it was at the click.
 // Without the limit the same script writes and tells nothing, which shows
 // that each row reaches its write. The caches a screen writes as it opens
-// are the other side: their loss is told to no one.
+// (the battle news, the town's picture) are the other side: their loss is
+// told to no one.
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
@@ -473,31 +474,52 @@ TEST(WriteFailures, EachActionTellsItsLostWriteOnceAndLeavesTheFilesAsTheyWere)
     }
 }
 
-// The caches a first visit of the battle news at 32 bits writes (the
-// converted pictures and the battle list) only spare the next visit some
-// work: on a full disk the screen is shown all the same and the player is
-// told nothing. With room the same visit writes both, which shows that the
-// visit reaches them.
+// The caches a first visit writes only spare the next visit some work: on
+// a full disk the screen is shown all the same, its way back returns and
+// the player is told nothing. The battle news at 32 bits writes its
+// converted pictures and the battle list; the town, whose picture the demo
+// set has not drawn yet, draws it and keeps it in its .image file at either
+// depth. With room the same visit writes them, which shows that
+// the visit reaches them.
 TEST(WriteFailures, ACacheAFirstVisitCannotWriteIsNotTold)
 {
-    const Row visit = {"battle news: the converted pictures and the battle list",
-                       [](bool) {
-                           TheWritesComeFromTheStart();
-                           Click("Nachrichten.dat", "EXIT");
-                       },
-                       NachrichtenScreen, 2, 2, nullptr};
-    for (bool full : {true, false}) {
-        SCOPED_TRACE(full ? "the disk full" : "room on the disk");
-        const Outcome o = RunInChild(visit, full, 32);
-        if (!Reached(o)) continue;
-        EXPECT_EQ(o.next, visit.leadsTo) << Tail(o.printed);
-        EXPECT_EQ(o.left, KEY_NOEVENT) << "input was left over";
-        EXPECT_TRUE(o.told.empty()) << ::testing::PrintToString(o.told);
-        if (full) {
-            EXPECT_EQ(o.changed, "") << "files changed although nothing could be written";
-        } else {
-            EXPECT_NE(o.changed.find(".RAW (new)"), std::string::npos) << "no converted picture\n" << o.changed;
-            EXPECT_NE(o.changed.find(std::string(ARMY_CSV) + " (new)"), std::string::npos) << o.changed;
+    const Row news = {"battle news: the converted pictures and the battle list",
+                      [](bool) {
+                          TheWritesComeFromTheStart();
+                          Click("Nachrichten.dat", "EXIT");
+                      },
+                      NachrichtenScreen, 2, 2, nullptr};
+    const Row town = {"town: the picture drawn and kept",
+                      [](bool) {
+                          TheWritesComeFromTheStart();
+                          Click("Stadt.dat", "EXIT");
+                      },
+                      StadtScreen, 2, 2, nullptr};
+    struct Visit {
+        const Row &row;
+        int depth;
+        std::vector<std::string> written;  // what the visit with room makes
+    };
+    const Visit visits[] = {
+        {news, 32, {".RAW (new)", std::string(ARMY_CSV) + " (new)"}},
+        {town, 8, {".image (new)"}},
+        {town, 32, {".image (new)"}},
+    };
+    for (const Visit &v : visits) {
+        SCOPED_TRACE(std::string(v.row.name) + " at " + std::to_string(v.depth) + " bits");
+        for (bool full : {true, false}) {
+            SCOPED_TRACE(full ? "the disk full" : "room on the disk");
+            const Outcome o = RunInChild(v.row, full, v.depth);
+            if (!Reached(o)) continue;
+            EXPECT_EQ(o.next, v.row.leadsTo) << Tail(o.printed);
+            EXPECT_EQ(o.left, KEY_NOEVENT) << "input was left over";
+            EXPECT_TRUE(o.told.empty()) << ::testing::PrintToString(o.told);
+            if (full) {
+                EXPECT_EQ(o.changed, "") << "files changed although nothing could be written";
+            } else {
+                for (const std::string &w : v.written)
+                    EXPECT_NE(o.changed.find(w), std::string::npos) << "no " << w << " among " << o.changed;
+            }
         }
     }
 }

@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "common/gamefixture.h"
+#include "common/filelimit.h"
 #include "common/gfxfixture.h"
 #include "common/sdlharness.h"
 #include "common/testutil.h"
@@ -239,6 +241,58 @@ TEST_P(StadtBild, CacheOfAnotherDepthOrSizeIsDrawnAnew)
         EXPECT_NE(log.find("Zeichne Stadt neu"), std::string::npos);
         EXPECT_EQ(GetFileSize("./Data/Cities/Demoburg.image"), richtig);
         EXPECT_EQ(Abweichungen(bild, Erwartet(t, hintergrund)), 0);
+    }
+}
+
+// What the drawing cannot keep or cannot read back is no reason to show no
+// town: the picture is drawn all the same. A cache that cannot be written
+// takes the older picture of the town with it, and a record that cannot be
+// saved keeps its redraw mark, so that the next visit draws anew. Each row
+// draws in a child: on a full disk, or as a user who may not read the kept
+// picture.
+TEST_P(StadtBild, WhatCannotBeKeptOrReadIsDrawnAllTheSame)
+{
+    struct Row {
+        const char *name;
+        BOOL markBefore, markAfter;  // TownChanged of the record in memory
+        bool fullDisk;               // else the kept picture may not be read
+        bool newPicture;             // a new picture is kept; else none is
+    };
+    const Row rows[] = {
+        {"the disk full", 1, 1, true, false},
+        {"the kept picture unreadable", 0, 0, false, true},
+    };
+    const char *const bildDatei = "Data/Cities/Demoburg.image";
+    const Bytes alt(640u * 480u * (ULONG)(Depth() / 8), 0x5A);
+    const ULONG hintergrund = Depth() == 8 ? 0xEE : Pixel(0xEE);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Stadt t = NeueStadt({{3, 400, 100, 100, 40, 30, 7}});
+        t.TownChanged = row.markBefore;
+        WriteFile(bildDatei, alt);
+        const auto zeichnen = [&] {
+            int ergebnis = -1;
+            const auto bild = Zeichne(t, hintergrund, &ergebnis);
+            if (ergebnis != 0) return 1;
+            if (t.TownChanged != row.markAfter) return 2;
+            return Abweichungen(bild, Erwartet(t, hintergrund)) == 0 ? 0 : 3;
+        };
+        int kind;
+        if (row.fullDisk) {
+            kind = WithFileLimit(0, zeichnen);
+        } else {
+            for (const char *d : {".", "Data", "Data/Cities"}) chmod(d, 0777);
+            chmod(bildDatei, 0);
+            kind = AsUnprivileged(zeichnen);
+        }
+        EXPECT_EQ(kind, 0) << "1: no town drawn, 2: the mark not as on disk, 3: another picture";
+        if (row.newPicture) {
+            const Bytes neu = ReadBytes(bildDatei);
+            EXPECT_EQ(neu.size(), alt.size());
+            EXPECT_TRUE(neu != alt) << "the unreadable picture was not drawn anew";
+        } else {
+            EXPECT_FALSE(Exists(bildDatei)) << "the older picture is left to be shown";
+        }
     }
 }
 
