@@ -16,6 +16,7 @@ namespace {
 
 constexpr ULONG HEADER_SIZE = 12;  // magic, version, payload length
 constexpr UWORD TEXT_WRITE_MAX = 40;
+constexpr ULONG IMAGE_MAX = PREFS_FILE_SIZE > BTPREFS_FILE_SIZE ? PREFS_FILE_SIZE : BTPREFS_FILE_SIZE;
 
 struct PrefsSlot {
     UWORD offset;  // from the start of the file
@@ -96,7 +97,7 @@ long FileLength(BPTR f)
 int SaveStandard(const PrefsFile &pf, BPTR f)
 {
     if (!f) return 0;
-    UBYTE image[PREFS_FILE_SIZE > BTPREFS_FILE_SIZE ? PREFS_FILE_SIZE : BTPREFS_FILE_SIZE] = {};
+    UBYTE image[IMAGE_MAX] = {};
     MakeHeader(pf, image);
     const long length = FileLength(f);
     if (length > (long)HEADER_SIZE) {
@@ -137,17 +138,23 @@ BPTR OpenPrefs(const PrefsFile &pf, UWORD mode)
         return nullptr;
     }
     if (!f) {
-        f = Open(pf.path, MODE_NEWFILE);
-        if (!f) {
-            NoteWriteFailure(pf.path, errno);
+        // Made whole beside its place and renamed in: a disk without room
+        // leaves no file rather than an empty or short one, which the next
+        // start would call damaged. The writer notes the failure.
+        UBYTE image[IMAGE_MAX] = {};
+        MakeHeader(pf, image);
+        const int written = WriteFileAtomic(pf.path, image, pf.size, -1);
+        if (written < 0) {
             std::printf("CheckPrefs: Couldn\264t make Prefs-File !\n");
             return nullptr;
         }
-        if (!SaveStandard(pf, f)) {
+        if (written != (int)pf.size) {
+            std::printf("%s : Konnte Prefs-Datei nicht schreiben !\n", pf.standardRoutine);
             if (pf.createFailText) std::printf("%s", pf.createFailText);
-            Close(f);
             return nullptr;
         }
+        f = Open(pf.path, MODE_OLDFILE);
+        if (!f) std::printf("CheckPrefs: Couldn\264t make Prefs-File !\n");
         return f;
     }
     if (!HeaderSound(pf, f)) {

@@ -2,13 +2,16 @@
 // damaged files, ids and modes out of range.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "common/filelimit.h"
 #include "common/testutil.h"
+#include "platform/files.h"
 #include "platform/memfile.h"
 #include "platform/prefs.h"
 #include "platform/system.h"
@@ -62,6 +65,45 @@ TEST_F(PrefsTest, FirstUseCreatesTheStandardFiles)
     ASSERT_EQ(bt.size(), 200u);
     EXPECT_EQ(bt[8], 188);
     EXPECT_EQ(bt, StandardFile("BTPR", 200));
+}
+
+// A new file the disk has no room for is not there afterwards, neither
+// empty nor cut short (the next start would call either damaged), and the
+// failed write is noted for the player.
+TEST_F(PrefsTest, FirstUseOnAFullDiskLeavesNoFile)
+{
+    struct Row {
+        const char *name;
+        const char *path;
+        int (*read)(UWORD id, ULONG *value);
+        unsigned long long limit;  // bytes a file may hold
+    };
+    const Row rows[] = {
+        {"settings, no byte", PREFS, CheckPrefsRead, 0},
+        {"settings, room for 100 bytes", PREFS, CheckPrefsRead, 100},
+        {"story, no byte", BTPREFS, RoredIdezPrefsRead, 0},
+        {"story, room for 100 bytes", BTPREFS, RoredIdezPrefsRead, 100},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string printed;
+        const int child = vektest::WithFileLimit(row.limit, [&] {
+            TakeWriteFailure(nullptr);
+            ULONG v = 0;
+            if (row.read(1, &v) != 0) return 1;
+            WriteFailure noted{};
+            if (!TakeWriteFailure(&noted)) return 2;
+            return std::strstr(noted.Name, row.path) && noted.Error == EFBIG ? 0 : 3;
+        }, &printed);
+        EXPECT_EQ(child, 0) << "1: the read succeeded, 2: nothing noted, 3: noted for another file or reason\n"
+                            << printed;
+        std::string left;
+        for (const auto &e : std::filesystem::directory_iterator("Data"))
+            left += e.path().filename().string() + " (" + std::to_string(e.file_size()) + " bytes) ";
+        EXPECT_EQ(left, "");
+        std::filesystem::remove_all("Data");
+        vektest::MakeDirs("Data");
+    }
 }
 
 struct GoldenRow {
