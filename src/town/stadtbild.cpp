@@ -155,7 +155,11 @@ int DrawTownInto(Stadt *Town, RastPort *rp)
         SDL_FillRect(bmp->Surface, nullptr, 0);
     }
     std::printf("DrawTown : Zeichne Stadt neu...\n");
-    if (!ChangeTownStatus(Town)) {
+    // Buildings brought up to date but not saved (a full disk) are still in
+    // the record in memory, which is what is drawn; the failed save is told
+    // as any other. Only buildings that cannot be read keep the town away.
+    const unsigned failedBefore = WriteFailuresNotedHere();
+    if (!ChangeTownStatus(Town) && WriteFailuresNotedHere() == failedBefore) {
         std::printf("DrawTown : ChangeTownStatus fehlgeschlagen... !\n");
         FreeBitMap(bmp);
         return 1;

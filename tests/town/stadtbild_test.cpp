@@ -257,10 +257,12 @@ TEST_P(StadtBild, WhatCannotBeKeptOrReadIsDrawnAllTheSame)
         BOOL markBefore, markAfter;  // TownChanged of the record in memory
         bool fullDisk;               // else the kept picture may not be read
         bool newPicture;             // a new picture is kept; else none is
+        bool buildingGone;           // a building of the record is no longer in the buildings file
     };
     const Row rows[] = {
-        {"the disk full", 1, 1, true, false},
-        {"the kept picture unreadable", 0, 0, false, true},
+        {"the disk full", 1, 1, true, false, false},
+        {"the disk full and a building gone", 1, 1, true, false, true},
+        {"the kept picture unreadable", 0, 0, false, true, false},
     };
     const char *const bildDatei = "Data/Cities/Demoburg.image";
     const Bytes alt(640u * 480u * (ULONG)(Depth() / 8), 0x5A);
@@ -268,6 +270,8 @@ TEST_P(StadtBild, WhatCannotBeKeptOrReadIsDrawnAllTheSame)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Stadt t = NeueStadt({{3, 400, 100, 100, 40, 30, 7}});
+        if (row.buildingGone) t = NeueStadt({{3, 400, 100, 100, 40, 30, 7},
+                                             {60, 401, 0, 0, 50, 20, 1, 1, GFX_THISIMAGEISSET | GFX_THISISBUILD}});
         t.TownChanged = row.markBefore;
         WriteFile(bildDatei, alt);
         const auto zeichnen = [&] {
