@@ -641,13 +641,14 @@ ApplyResult ApplyAnswer(APTR box, ULONG index, const char *mailFile, const char 
         DeleteFile("./Data/BauScreenGeb.dat");
         DeleteFile("./Data/Waren.dat");
         CheckPrefsWrite(12, 0);
+        if (!stored()) return RollBack(before);
         static const ChunkStep fresh[] = {{CN_WARE, &_VEK_RESIDOWNLOAD_WAREN, nullptr},
                                           {CN_VERT, &_VEK_RESIDOWNLOAD_VERTRAEGE, nullptr},
                                           {CN_MOVE, &_VEK_RESIDOWNLOAD_SPIELERFIGUREN, nullptr},
                                           {CN_ARMY, &_VEK_RESIDOWNLOAD_ARMEE, nullptr},
                                           {CN_SHIP, &_VEK_RESIDOWNLOAD_SHIP, nullptr}};
         for (const ChunkStep &s : fresh)
-            if (!stored() || !step(s, POOL_IN)) return RollBack(before);
+            if (!step(s, POOL_IN)) return RollBack(before);
     }
     static const ChunkStep always[] = {{CN_LAND, nullptr, "Reichsdaten werden \xFC" "bertragen"},
                                        {CN_MAIL, &_VEK_RESIDOWNLOAD_MITTEILUNGEN, nullptr},
@@ -756,9 +757,10 @@ BOOL ResidenzDownload(APTR Movie1, APTR Movie2)
         // A mail that could not be saved stays on the server; the player
         // learns why here, not in a box of its own.
         WriteFailure failure;
-        const bool unsaved = WriteFailuresNotedHere() != failedBefore && TakeWriteFailure(&failure);
-        SetText(box, Format("%s : %s%s%s%s", GetString(&_VEK_RESIDOWNLOAD_FEHLER), r ? r : "-", unsaved ? " (" : "",
-                            unsaved ? WriteFailureReason(failure.Error).c_str() : "", unsaved ? ")" : ""));
+        const std::string why = WriteFailuresNotedHere() != failedBefore && TakeWriteFailure(&failure)
+                                    ? " (" + WriteFailureReason(failure.Error) + ")"
+                                    : std::string();
+        SetText(box, Format("%s : %s%s", GetString(&_VEK_RESIDOWNLOAD_FEHLER), r ? r : "-", why.c_str()));
         Confirm(box);
     }
     SetText(box, GetString(&_VEK_RESIDOWNLOAD_LESESPIELZUEGE));

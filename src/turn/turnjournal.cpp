@@ -189,24 +189,33 @@ bool PutFilesBack(bool shared)
 
 std::string StateFile() { return std::string(TURN_JOURNAL) + "/state"; }
 
-// The received mail the journal was begun for, from the state's second line:
-// only a name in ./Data/POP3In counts.
-std::string JournalledOriginal()
+// The journal's state: the mail's key and last mark on the first line, the
+// received mail it was begun for on the second (only a name in
+// ./Data/POP3In counts; older journals have none).
+struct JournalState {
+    unsigned Key = 0, Last = 0;
+    std::string Mail;
+};
+
+JournalState ReadState()
 {
-    ULONG size = GetFileSize(StateFile().c_str());
-    auto *text = (char *)(size && size < 1024 ? LoadFile2Mem(StateFile().c_str(), MEMF_CLEAR) : nullptr);
-    if (!text) return "";
-    std::string state(text, size);
+    JournalState st;
+    const std::string file = StateFile();
+    const ULONG size = GetFileSize(file.c_str());
+    auto *text = (char *)(size && size < 1024 ? LoadFile2Mem(file.c_str(), MEMF_CLEAR) : nullptr);
+    if (!text) return st;
+    const std::string state(text, size);
     FreeVec(text);
+    if (std::sscanf(state.c_str(), "%u %u", &st.Key, &st.Last) != 2) st.Key = st.Last = 0;
     const size_t from = state.find('\n');
-    if (from == std::string::npos) return "";
+    if (from == std::string::npos) return st;
     const size_t to = state.find('\n', from + 1);
     const std::string name = state.substr(from + 1, to == std::string::npos ? std::string::npos : to - from - 1);
     const std::string dir = "./Data/POP3In/";
-    if (name.compare(0, dir.size(), dir) != 0 || name.size() == dir.size()) return "";
+    if (name.compare(0, dir.size(), dir) != 0 || name.size() == dir.size()) return st;
     const std::string base = name.substr(dir.size());
-    if (base.find('/') != std::string::npos || base[0] == '.') return "";
-    return name;
+    if (base.find('/') == std::string::npos && base[0] != '.') st.Mail = name;
+    return st;
 }
 
 }  // namespace
@@ -282,13 +291,9 @@ BOOL TurnJournalRestore(char *mailFile, ULONG size, ULONG *key, BOOL *last)
     if (!fs::is_directory(TURN_JOURNAL, ec)) return 0;
     std::printf("TurnJournalRestore: Unterbrochene \334bernahme eines Spielzugs wird wiederholt...\n");
     if (!PutFilesBack(false)) return 0;
-    unsigned k = 0, l = 0;
-    if (FILE *f = std::fopen((std::string(TURN_JOURNAL) + "/state").c_str(), "rb")) {
-        if (std::fscanf(f, "%u %u", &k, &l) != 2) k = l = 0;
-        std::fclose(f);
-    }
-    if (key) *key = k;
-    if (last) *last = l != 0;
+    const JournalState st = ReadState();
+    if (key) *key = st.Key;
+    if (last) *last = st.Last != 0;
     std::string mail = std::string(TURN_JOURNAL) + "/mail.email";
     if (mailFile && size && fs::exists(mail, ec)) std::snprintf(mailFile, size, "%s", mail.c_str());
     return 1;
@@ -302,7 +307,7 @@ BOOL TurnJournalRollBack()
     if (!PutFilesBack(true)) return 0;
     // A repeated apply ran on the journal's copy of the mail: it goes back
     // where the next download looks for it before the journal goes.
-    std::string original = JournalledOriginal();
+    std::string original = ReadState().Mail;
     const std::string mail = std::string(TURN_JOURNAL) + "/mail.email";
     if (original.empty()) {
         // A journal that names no mail: under a name the next scan finds.
