@@ -216,6 +216,20 @@ void RemoveLeftoverTempsAtStart()
 
 }  // namespace
 
+int SettleInterruptedChanges()
+{
+    FinishInterruptedLoad();
+    FinishFilesTogether(KARTE_VERLUST_NOTIZ);
+    FinishInterruptedNewGame();
+    // A screen's Ok cut off goes back before the turn's journal, as at a download.
+    OkJournalRestore();
+    const int whole = TurnJournalSettle();
+    // Only now: the interrupted changes above are finished or rolled back and
+    // need nothing of what a cut-off write left.
+    RemoveLeftoverTempsAtStart();
+    return whole;
+}
+
 int VekClientMain(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -247,13 +261,9 @@ int VekClientMain(int argc, char **argv)
 
     std::printf("OpenLibraries()\n");
     if (OpenLibraries() != 0) return 1;
-    FinishInterruptedLoad();
-    FinishFilesTogether(KARTE_VERLUST_NOTIZ);
-    FinishInterruptedNewGame();
-    OkJournalRestore();
-    // Only now: the interrupted changes above are finished or rolled back and
-    // need nothing of what a cut-off write left.
-    RemoveLeftoverTempsAtStart();
+    // Before anything reads the realm (the crash repair the title offers
+    // included). A turn that cannot be taken back is told at the title.
+    SettleInterruptedChanges();
     std::printf("CheckSystem()\n");
     CheckSystem();
     std::printf("SetupSystem()\n");

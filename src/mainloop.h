@@ -21,6 +21,14 @@ LONG AfterTitle(LONG next);
 // then every screen in turn until one returns -1.
 void MainLoop();
 
+// The start's first work on the realm, before anything reads it: a load, a
+// files-together change, a new game's clearing away, a screen's Ok and a
+// turn's apply that a crash cut off are finished or taken back, and the
+// temporary files cut-off writes left are removed. 1 when the realm is
+// whole; 0 when a turn's apply could not be taken back (noted as a failed
+// write, so the title tells it; no turn leaves until it is).
+int SettleInterruptedChanges();
+
 // The program: start-up, the main loop and the orderly end; the exit status.
 // main is nothing else, and the program tests run it in a child of their own.
 int VekClientMain(int argc, char **argv);

@@ -123,6 +123,29 @@ int HeaderSound(const PrefsFile &pf, BPTR f)
     return std::memcmp(want, have, HEADER_SIZE) == 0;
 }
 
+// A file of two names (a turn journal's copy, which a roll-back links back
+// and a crash may leave so) must not change under its other name: before
+// anything is written into it, it becomes a file of its own, made whole
+// beside its place and renamed in. Null after a noted failure.
+BPTR OwnFile(const PrefsFile &pf, BPTR f)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || st.st_nlink <= 1) return f;
+    Close(f);
+    const ULONG size = GetFileSize(pf.path);
+    APTR bytes = size ? LoadFile2Mem(pf.path, 0) : nullptr;
+    if (size && !bytes) NoteWriteFailure(pf.path, errno ? errno : EIO);
+    const int written = size && !bytes ? -1 : WriteFileAtomic(pf.path, bytes ? bytes : "", size, -1);
+    FreeVec(bytes);
+    if (written != (int)size) {
+        std::printf("%s : Konnte Prefs-Datei nicht abtrennen !\n", pf.routine);
+        return nullptr;
+    }
+    f = Open(pf.path, MODE_OLDFILE);
+    if (!f) std::printf("CheckPrefs: Couldn\264t make Prefs-File !\n");
+    return f;
+}
+
 // Opens the file ready for use: created when missing, repaired when short
 // or its header is wrong. A file the player may not change is opened for
 // reading only, and only to be read as it is. Null after a printed failure.
@@ -157,7 +180,9 @@ BPTR OpenPrefs(const PrefsFile &pf, UWORD mode)
         if (!f) std::printf("CheckPrefs: Couldn\264t make Prefs-File !\n");
         return f;
     }
-    if (!HeaderSound(pf, f)) {
+    const bool damaged = !HeaderSound(pf, f);
+    if ((damaged || mode == PREFS_WRITE) && !(f = OwnFile(pf, f))) return nullptr;
+    if (damaged) {
         std::printf("%s: %s ist besch\344digt und wird mit den lesbaren Werten neu geschrieben !\n", pf.routine,
                     pf.path);
         if (!SaveStandard(pf, f)) {

@@ -42,6 +42,10 @@ BOOL AllTownsStatus() { return ChangeTownStatus(nullptr); }
 BOOL FieldsAfterTurn() { return CheckMapCultWorld() ? 1 : 0; }
 BOOL HarvestIntoOrders() { return GetHarvestFromMapCult() ? 1 : 0; }
 
+const char NOT_SETTLED_TEXT[] =
+    "My Lord, the orders were not sent: the last turn was only partly applied and could not be taken back yet. "
+    "The next start or download tries again.";
+
 }  // namespace
 
 TurnSteps TurnStepHooks = {ChunkMachine, CreateMailChunk, CheckPlayerTown, AllTownsStatus, FieldsAfterTurn,
@@ -256,6 +260,12 @@ int ResidenzUploadWarenCheck(const char *ChunkpoolName)
 
 int ResidenzUpload()
 {
+    if (TurnJournalPending()) {
+        // The orders would be built on a realm half old, half new.
+        std::printf("ResidenzUpload: Ein unterbrochener Spielzug ist nicht zur\374ckgenommen, es wird nichts gesendet!\n");
+        if (TurnBoxHooks.Message) TurnBoxHooks.Message(NOT_SETTLED_TEXT);
+        return 0;
+    }
     const ULONG sent = Pref(15);
     APTR box = Open(Format("%s %u", GetString(&_VEK_RESIDOWNLOAD_BEARBEITESPIELZUG), (unsigned)(sent + 1)));
     if (!box) return 0;  // nothing was sent
@@ -684,8 +694,12 @@ ApplyResult ApplyAnswer(APTR box, ULONG index, const char *mailFile, const char 
     if (last) FinishDownload();
     CheckPrefsWrite(31, key);
     if (!stored()) return RollBack(before);
-    std::printf("L\366sche EMAIL : %s\n", original);
-    DeleteFile(original);
+    // A repeated apply ran on the journal's copy, which the commit drops:
+    // gone before it, a crash would leave the journal without its mail.
+    if (!journalled) {
+        std::printf("L\366sche EMAIL : %s\n", original);
+        DeleteFile(original);
+    }
     TurnJournalCommit();
     return APPLY_DONE;
 }

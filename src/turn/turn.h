@@ -112,5 +112,15 @@ BOOL TurnJournalRestore(char *mailFile, ULONG size, ULONG *key, BOOL *last);
 // 1 when done; 0 leaves the journal for the next run to restore.
 BOOL TurnJournalRollBack();
 
+// At the start, before anything reads the realm: an apply a crash cut off is
+// taken back whole, as after a full disk (the mail waits in ./Data/POP3In
+// for the next download), and a journal begun or dropped half way is
+// cleared. 1 when no journal is left; 0 when it could not be taken back: the
+// journal stays, and the failure is noted under TURN_JOURNAL's name.
+BOOL TurnJournalSettle();
+// 1 while an answer's journal lives: the realm may be half applied, and no
+// turn may leave it.
+BOOL TurnJournalPending();
+
 // Letters of ./Data/MailOut that went out with the last sent turn.
 constexpr char SENT_LETTERS_LIST[] = "./Data/POP3Out/SentLetters";

@@ -5,7 +5,9 @@
 // pref 15 went back to 0). A run that finds a journal puts the files back and
 // applies the journalled mail again, so a crash never leaves a half-applied
 // realm; an apply whose write fails (a full disk) puts them back at once and
-// keeps the mail for the next download.
+// keeps the mail for the next download. The start takes back whatever a
+// crash left before anything reads the realm, so that no half-applied realm
+// is ever shown, played or sent.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +23,7 @@
 
 #include "platform/files.h"
 #include "platform/memfile.h"
+#include "platform/prefs.h"
 #include "platform/system.h"
 #include "turn/turn.h"
 
@@ -31,6 +34,14 @@ namespace {
 const char *const Roots[] = {"Data", "Map"};
 
 std::string JournalNew() { return std::string(TURN_JOURNAL) + ".new"; }
+
+// Why the last put-back failed, for the player's word at the start.
+int putBackError = 0;
+bool PutBackFailed()
+{
+    putBackError = errno ? errno : EIO;
+    return false;
+}
 std::string JournalOld() { return std::string(TURN_JOURNAL) + ".old"; }
 
 // Received mails come and go on their own, and the program's own indexes and
@@ -142,11 +153,15 @@ bool OverwriteInPlace(const std::string &from, const std::string &to)
 // Puts one journalled file back whole. A file that is replaced by renames
 // gets the journal's copy under a second name, renamed over it: that needs
 // no room on the disk, so a disk the apply filled can still be put back. A
-// preference file is written in place, so while the journal lives it must
-// not share the journal's copy (shared: the journal goes right after).
+// preference file is written in place, so a repeated apply (shared 0) gets
+// a copy of its own; a roll-back (shared 1) may link it, since the journal
+// goes right after, and until then the preference writers never write in
+// place into a file of two names.
 bool PutBack(const std::string &saved, const std::string &rel, bool shared, std::set<std::string> &dirs)
 {
-    if (SameFile(saved.c_str(), rel.c_str())) return true;  // untouched since the journal began
+    // One file still: untouched since the journal began, or put back by a
+    // roll-back a crash cut off.
+    if (SameFile(saved.c_str(), rel.c_str())) return true;
     if (shared || !WrittenInPlace(rel)) {
         const fs::path target(rel);
         std::error_code ec;
@@ -161,7 +176,7 @@ bool PutBack(const std::string &saved, const std::string &rel, bool shared, std:
             ::unlink(second.c_str());
         }
     }
-    return WrittenInPlace(rel) ? OverwriteInPlace(saved, rel) : CopyWhole(saved, rel);
+    return (WrittenInPlace(rel) ? OverwriteInPlace(saved, rel) : CopyWhole(saved, rel)) || PutBackFailed();
 }
 
 // Every journalled file back in place, and the files the apply made removed;
@@ -183,7 +198,7 @@ bool PutFilesBack(bool shared)
         if (!std::binary_search(saved.begin(), saved.end(), rel) && fs::remove(rel, ec))
             dirs.insert(fs::path(rel).parent_path().string());
     bool ok = true;
-    for (const std::string &d : dirs) ok = SyncDir(d) && ok;
+    for (const std::string &d : dirs) ok = (SyncDir(d) || PutBackFailed()) && ok;
     return ok;
 }
 
@@ -310,17 +325,46 @@ BOOL TurnJournalRollBack()
     std::string original = ReadState().Mail;
     const std::string mail = std::string(TURN_JOURNAL) + "/mail.email";
     if (original.empty()) {
-        // A journal that names no mail: under a name the next scan finds.
+        // A journal that names no mail: under a name the next scan finds. At
+        // the start the player record is not read yet; the preferences, put
+        // back just now, name the player too.
+        ULONG player = PlayerInfo.SpielerID;
+        if (!player && !CheckPrefsRead(9, &player)) player = 0;
         char name[64];
-        std::snprintf(name, sizeof name, "./Data/POP3In/%8.8u.email.kept", (unsigned)PlayerInfo.SpielerID);
+        std::snprintf(name, sizeof name, "./Data/POP3In/%8.8u.email.kept", (unsigned)player);
         original = name;
     }
     if (!IsFilePresent(original.c_str()) && fs::exists(mail, ec)) {
         if (::link(mail.c_str(), original.c_str()) != 0 && !CopyWhole(mail, original)) {
+            PutBackFailed();
             std::printf("TurnJournalRollBack: Konnte %s nicht zur\374ckholen!\n", original.c_str());
             return 0;
         }
         SyncDir("./Data/POP3In");
     }
-    return TurnJournalCommit();
+    return TurnJournalCommit() || PutBackFailed();
+}
+
+BOOL TurnJournalSettle()
+{
+    std::error_code ec;
+    // Being written: nothing was changed yet. Being dropped: applied whole.
+    fs::remove_all(JournalNew(), ec);
+    fs::remove_all(JournalOld(), ec);
+    if (!fs::is_directory(TURN_JOURNAL, ec)) return 1;
+    putBackError = 0;
+    {
+        // Told below as one failure: whatever a single file said, the turn is not undone.
+        WriteFailuresUntold untold;
+        if (TurnJournalRollBack()) return 1;
+    }
+    std::printf("TurnJournalSettle: Der unterbrochene Spielzug konnte nicht zur\374ckgenommen werden!\n");
+    NoteWriteFailure(TURN_JOURNAL, putBackError ? putBackError : EIO);
+    return 0;
+}
+
+BOOL TurnJournalPending()
+{
+    std::error_code ec;
+    return fs::is_directory(TURN_JOURNAL, ec) ? 1 : 0;
 }

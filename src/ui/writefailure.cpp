@@ -53,6 +53,15 @@ std::string WriteFailureReason(int error)
 
 void WriteFailureText(const WriteFailure &failure, char *text, size_t size)
 {
+    // The start could not take back a turn a crash cut off: nothing is as it
+    // was, and the orders wait.
+    if (std::strcmp(failure.Name, "./TurnJournal") == 0) {
+        std::snprintf(text, size,
+                      "My Lord, the last turn was only partly applied when the game ended, and it could not be taken "
+                      "back: %s. No orders can be sent until it is; the next start or download tries again.",
+                      WriteFailureReason(failure.Error).c_str());
+        return;
+    }
     std::snprintf(text, size, "My Lord, %s could not be written: %s. Everything stays as it was before.",
                   WhatWasNotKept(failure.Name), WriteFailureReason(failure.Error).c_str());
 }

@@ -129,10 +129,8 @@ std::string TargetOf(pid_t pid, const user_regs_struct &r)
     return n > 0 ? std::string(target, strnlen(target, (size_t)n)) : "";
 }
 
-// Runs op traced; at its at-th call of the kinds in on the child is killed,
-// or with fail that call and every later one of those kinds fails with
-// ENOSPC instead of running.
-KillResult Trace(int at, const std::function<int()> &op, unsigned on, bool fail)
+// Runs op traced as the plan says.
+KillResult Trace(const TracePlan &plan, const std::function<int()> &op)
 {
     const bool filtered = Filtered();
     std::fflush(stdout);
@@ -162,6 +160,12 @@ KillResult Trace(int at, const std::function<int()> &op, unsigned on, bool fail)
     const auto resume = [filtered](pid_t tid, int sig) {
         ptrace(filtered ? PTRACE_CONT : PTRACE_SYSCALL, tid, nullptr, (void *)(long)sig);
     };
+    const bool named = plan.record || !plan.failAt.empty() || !plan.killAtName.empty();
+    const auto holds = [](const std::string &target, const std::string &part) {
+        return !part.empty() && target.find(part) != std::string::npos;
+    };
+    int failSeen = 0, failed = 0;
+    bool full = false;
     resume(pid, 0);
     std::set<pid_t> skipped;  // threads whose call was skipped: its return is set at the exit stop
     for (;;) {
@@ -183,25 +187,35 @@ KillResult Trace(int at, const std::function<int()> &op, unsigned on, bool fail)
             // at its entry and at its return.
             user_regs_struct regs;
             ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
+            const unsigned kind =
+                skipped.count(tid) || !(filtered || (long long)regs.rax == -ENOSYS) ? 0u : KindOf(pid, regs);
             if (skipped.erase(tid)) {
                 regs.rax = (unsigned long long)-ENOSPC;
                 ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
-            } else if ((filtered || (long long)regs.rax == -ENOSYS) && (KindOf(pid, regs) & on)) {
-                ++res.changes;
-                if (at == 0) res.targets.push_back(TargetOf(pid, regs));
-                if (res.changes == at && !fail) {
-                    kill(pid, SIGKILL);
-                    while (waitpid(-pid, &status, __WALL) > 0 || errno == EINTR) {
+            } else if (kind & (plan.killOn | plan.failOn)) {
+                const std::string target = named ? TargetOf(pid, regs) : std::string();
+                if (kind & plan.killOn) {
+                    ++res.changes;
+                    if (plan.record) res.targets.push_back(target);
+                    if (res.changes == plan.killAt || holds(target, plan.killAtName)) {
+                        kill(pid, SIGKILL);
+                        while (waitpid(-pid, &status, __WALL) > 0 || errno == EINTR) {
+                        }
+                        return res;
                     }
-                    return res;
                 }
-                if (fail && at > 0 && res.changes >= at) {
-                    // Call number -1 skips the call; a seccomp stop takes the
-                    // return value now, a plain trace at the call's exit.
-                    regs.orig_rax = (unsigned long long)-1;
-                    regs.rax = (unsigned long long)-ENOSPC;
-                    ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
-                    if (!filtered) skipped.insert(tid);
+                if (kind & plan.failOn) {
+                    ++failSeen;
+                    full = full || failSeen == plan.failFrom || holds(target, plan.failAt);
+                    if (full && (plan.failCount == 0 || failed < plan.failCount)) {
+                        ++failed;
+                        // Call number -1 skips the call; a seccomp stop takes the
+                        // return value now, a plain trace at the call's exit.
+                        regs.orig_rax = (unsigned long long)-1;
+                        regs.rax = (unsigned long long)-ENOSPC;
+                        ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
+                        if (!filtered) skipped.insert(tid);
+                    }
                 }
             }
         } else if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP) {
@@ -213,11 +227,25 @@ KillResult Trace(int at, const std::function<int()> &op, unsigned on, bool fail)
 
 }  // namespace
 
-KillResult RunKilledAt(int killAt, const std::function<int()> &op, unsigned on) { return Trace(killAt, op, on, false); }
+KillResult RunTraced(const TracePlan &plan, const std::function<int()> &op) { return Trace(plan, op); }
+
+KillResult RunKilledAt(int killAt, const std::function<int()> &op, unsigned on)
+{
+    TracePlan plan;
+    plan.failOn = 0;
+    plan.killOn = on;
+    plan.killAt = killAt;
+    plan.record = killAt == 0;
+    return Trace(plan, op);
+}
 
 KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigned on)
 {
-    return Trace(failFrom, op, on, true);
+    TracePlan plan;
+    plan.failOn = plan.killOn = on;
+    plan.failFrom = failFrom;
+    plan.record = failFrom == 0;
+    return Trace(plan, op);
 }
 
 #else
@@ -237,6 +265,8 @@ KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigne
 {
     return RunKilledAt(failFrom, op, on);
 }
+
+KillResult RunTraced(const TracePlan &, const std::function<int()> &op) { return RunKilledAt(0, op, KILL_ALL); }
 
 #endif
 

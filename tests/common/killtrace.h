@@ -45,6 +45,26 @@ KillResult RunKilledAt(int killAt, const std::function<int()> &op, unsigned on =
 // the child crashed.
 KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigned on = KILL_DATA);
 
+// A traced run that may fill the disk and be killed in one: the disk fills
+// at the failFrom-th call of the kinds in failOn, or at the first of them
+// whose file's name holds failAt, and failCount calls from there fail with
+// ENOSPC (0: every later one; a disk that a roll-back frees has room again
+// after its first failure). The child is killed on entry to the killAt-th
+// call of the kinds in killOn, or to the first of them whose file's name
+// holds killAtName. The result counts the calls of killOn's kinds and, with
+// record, names each one's file.
+struct TracePlan {
+    unsigned failOn = KILL_DATA;
+    int failFrom = 0;
+    std::string failAt;
+    int failCount = 0;
+    unsigned killOn = KILL_ALL;
+    int killAt = 0;
+    std::string killAtName;
+    bool record = false;
+};
+KillResult RunTraced(const TracePlan &plan, const std::function<int()> &op);
+
 // Where a kill loop's scratch folders go: a memory file system when there is
 // one, since a loop counts the calls and their order, and a few hundred runs
 // that each wait for the disk at every flush cost minutes.
