@@ -190,7 +190,7 @@ KillResult Trace(const TracePlan &plan, const std::function<int()> &op)
             const unsigned kind =
                 skipped.count(tid) || !(filtered || (long long)regs.rax == -ENOSYS) ? 0u : KindOf(pid, regs);
             if (skipped.erase(tid)) {
-                regs.rax = (unsigned long long)-ENOSPC;
+                regs.rax = (unsigned long long)-plan.failError;
                 ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
             } else if (kind & (plan.killOn | plan.failOn)) {
                 const std::string target = named ? TargetOf(pid, regs) : std::string();
@@ -212,7 +212,7 @@ KillResult Trace(const TracePlan &plan, const std::function<int()> &op)
                         // Call number -1 skips the call; a seccomp stop takes the
                         // return value now, a plain trace at the call's exit.
                         regs.orig_rax = (unsigned long long)-1;
-                        regs.rax = (unsigned long long)-ENOSPC;
+                        regs.rax = (unsigned long long)-plan.failError;
                         ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
                         if (!filtered) skipped.insert(tid);
                     }

@@ -3,6 +3,7 @@
 // rename, unlink, link, truncate or an open for writing). A loop over every
 // such call shows what a power cut or a kill at that moment leaves behind.
 #pragma once
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,8 +49,8 @@ KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigne
 // A traced run that may fill the disk and be killed in one: the disk fills
 // at the failFrom-th call of the kinds in failOn, or at the first of them
 // whose file's name holds failAt, and failCount calls from there fail with
-// ENOSPC (0: every later one; a disk that a roll-back frees has room again
-// after its first failure). The child is killed on entry to the killAt-th
+// failError (0: every later one; a disk that a roll-back frees has room
+// again after its first failure). The child is killed on entry to the killAt-th
 // call of the kinds in killOn, or to the first of them whose file's name
 // holds killAtName. The result counts the calls of killOn's kinds and, with
 // record, names each one's file.
@@ -58,6 +59,7 @@ struct TracePlan {
     int failFrom = 0;
     std::string failAt;
     int failCount = 0;
+    int failError = ENOSPC;  // EROFS: a folder that may not be written
     unsigned killOn = KILL_ALL;
     int killAt = 0;
     std::string killAtName;

@@ -13,6 +13,7 @@
 #include "../net/nettest.h"
 #include "common/killtrace.h"
 #include "gameserver.h"
+#include "mainloop.h"
 #include "net/gamemail.h"
 #include "net/net.h"
 #include "platform/files.h"
@@ -21,6 +22,7 @@
 #include "platform/prefs.h"
 #include "platform/system.h"
 #include "store/store.h"
+#include "ui/dialogs.h"
 #include "transportfixture.h"
 
 using namespace turntest;
@@ -317,6 +319,38 @@ protected:
         return 1;
     }
 
+    // The number of the first of targets that is exactly name; 0 when none.
+    static int CallTo(const std::vector<std::string> &targets, const std::string &name, int from = 0)
+    {
+        for (size_t i = (size_t)from; i < targets.size(); ++i)
+            if (targets[i] == name) return (int)i + 1;
+        return 0;
+    }
+
+    // The call (of renames and removals) just after the download removed the
+    // mail: the journal's commit, so a kill there leaves the journal without
+    // the mail in the mailbox.
+    int AfterMail()
+    {
+        std::vector<std::string> changes;
+        InRealm([&] { changes = vektest::RunKilledAt(0, Download(false), RENAMES_AND_UNLINKS).targets; });
+        for (size_t i = 0; i < changes.size(); ++i)
+            if (changes[i].size() >= Mail().size() &&
+                changes[i].compare(changes[i].size() - Mail().size(), Mail().size(), Mail()) == 0)
+                return (int)i + 2;
+        ADD_FAILURE() << "the mail was never removed";
+        return 0;
+    }
+
+    void KillAfterMail(int afterMail)
+    {
+        ASSERT_FALSE(vektest::RunKilledAt(afterMail, Download(false), RENAMES_AND_UNLINKS).finished);
+        ASSERT_FALSE(vektest::Exists(Mail()));
+        ASSERT_TRUE(vektest::Exists(TURN_JOURNAL));
+    }
+
+    static constexpr unsigned RENAMES_AND_UNLINKS = vektest::KILL_RENAMES | vektest::KILL_UNLINKS;
+
     vektest::ScratchDir top_{vektest::KillLoopParent()};
     const std::string demo_ = top_.path() + "/demo";
     ULONG player_ = 0;
@@ -336,12 +370,13 @@ TEST_F(FullDisk, AnApplyThatRunsOutOfRoomKeepsTheTurnForTheNextDownload)
 {
     EXPECT_NE(writes_.front().find(TURN_JOURNAL + 2), std::string::npos) << writes_.front();
     EXPECT_NE(writes_.back().find("Prefs.vek"), std::string::npos) << writes_.back();
-    // The journal's first write, the first of an early chunk step (the
-    // goods), of the fields and of the statistics, the key's, and (but in the
-    // slow builds) a spread between.
+    // The journal's first write, the unpacking of the mail into the received
+    // pool (the apply's first large write), the first of an early chunk step
+    // (the goods), of the fields and of the statistics, the key's, and (but
+    // in the slow builds) a spread between.
     const int writes = (int)writes_.size();
-    std::set<int> points = {1, FirstTo(writes_, "WarenChunk"), FirstTo(writes_, "Map/.C_"),
-                            FirstTo(writes_, "Statistikdaten"), writes};
+    std::set<int> points = {1, FirstTo(writes_, "POP3In/.GameChunk"), FirstTo(writes_, "WarenChunk"),
+                            FirstTo(writes_, "Map/.C_"), FirstTo(writes_, "Statistikdaten"), writes};
     for (int i = 1; i < 5 && !vektest::SlowBuild(); ++i) points.insert(1 + (int)((long)i * (writes - 1) / 5));
     for (int k : points) {
         SCOPED_TRACE(k);
@@ -368,23 +403,11 @@ TEST_F(FullDisk, AnApplyThatRunsOutOfRoomKeepsTheTurnForTheNextDownload)
 // download with room makes the realm an uninterrupted apply makes.
 TEST_F(FullDisk, ARepeatedApplyThatRunsOutOfRoomKeepsTheMail)
 {
-    // The call after the mail's removal is the journal's commit.
-    std::vector<std::string> changes;
-    const unsigned renamesAndUnlinks = vektest::KILL_RENAMES | vektest::KILL_UNLINKS;
-    InRealm([&] { changes = vektest::RunKilledAt(0, Download(false), renamesAndUnlinks).targets; });
-    int afterMail = 0;
-    for (size_t i = 0; i < changes.size() && !afterMail; ++i)
-        if (changes[i].size() >= Mail().size() && changes[i].compare(changes[i].size() - Mail().size(), Mail().size(), Mail()) == 0)
-            afterMail = (int)i + 2;
-    ASSERT_GT(afterMail, 0) << "the mail was never removed";
+    const int afterMail = AfterMail();
+    ASSERT_GT(afterMail, 0);
     std::vector<std::string> repeatWrites;
-    auto killAfterMail = [&] {
-        ASSERT_FALSE(vektest::RunKilledAt(afterMail, Download(false), renamesAndUnlinks).finished);
-        ASSERT_FALSE(vektest::Exists(Mail()));
-        ASSERT_TRUE(vektest::Exists(TURN_JOURNAL));
-    };
     InRealm([&] {
-        killAfterMail();
+        KillAfterMail(afterMail);
         repeatWrites = vektest::RunDiskFullFrom(0, Download(false)).targets;
         EXPECT_EQ(TreeDiff(reference_, Tree()), "");
     });
@@ -400,7 +423,7 @@ TEST_F(FullDisk, ARepeatedApplyThatRunsOutOfRoomKeepsTheMail)
         SCOPED_TRACE(r.name);
         InRealm([&] {
             const auto before = Tree();
-            killAfterMail();
+            KillAfterMail(afterMail);
             const vektest::KillResult full = vektest::RunDiskFullFrom(r.from, Download(true));
             ASSERT_TRUE(full.finished);
             EXPECT_EQ(full.status, 0) << "1 applied, 2 not told in the box, 4 left to tell";
@@ -412,4 +435,240 @@ TEST_F(FullDisk, ARepeatedApplyThatRunsOutOfRoomKeepsTheMail)
             EXPECT_EQ(TreeDiff(reference_, Tree()), "");
         });
     }
+}
+
+
+namespace {
+
+using Files_ = std::vector<std::pair<std::string, std::string>>;
+
+// Where a realm the start settled stands: "" when every file is as before
+// the download (the mail kept) or as after it, else how it differs from both.
+std::string NotWhole(const Files_ &before, const Files_ &applied, const Files_ &now)
+{
+    if (now == before || now == applied) return "";
+    Files_ realm;
+    for (const auto &f : now)
+        if (f.first.rfind("TurnJournal/", 0) != 0) realm.push_back(f);
+    return std::string(realm.size() < now.size() ? "a journal is left; " : "") +
+           "from the old realm:" + TreeDiff(before, realm) + "; from the new one:" + TreeDiff(applied, realm);
+}
+
+}  // namespace
+
+// An apply killed at a spread of its calls, from the journal's first to the
+// commit and just after it, then the start as the client runs it: before
+// anything reads the realm, every file is as before with the mail kept, or
+// every file is new; nothing is left to tell, and a download then makes the
+// realm that an uninterrupted one makes.
+TEST_F(FullDisk, TheStartSettlesAnApplyAKillCutOff)
+{
+    std::vector<std::string> calls;
+    InRealm([&] { calls = vektest::RunKilledAt(0, Download(false)).targets; });
+    const int total = (int)calls.size();
+    int begun = 0;
+    for (int i = 0; i < total && !begun; ++i)
+        if (calls[i].find("TurnJournal.new") != std::string::npos) begun = i + 1;
+    const int journalIn = CallTo(calls, "./TurnJournal.new", begun);
+    const int commit = CallTo(calls, "./TurnJournal", journalIn);
+    ASSERT_TRUE(begun > 0 && journalIn > begun && commit > journalIn) << begun << " " << journalIn << " " << commit;
+    std::set<int> points = {begun, journalIn, commit, commit + 1};
+    const int spread = vektest::SlowBuild() ? 2 : 8;
+    for (int i = 1; i <= spread; ++i) points.insert(journalIn + (int)((long)i * (commit - journalIn) / (spread + 1)));
+    for (int k : points) {
+        SCOPED_TRACE(std::to_string(k) + " of " + std::to_string(total) + ": " + calls[k - 1]);
+        InRealm([&] {
+            const auto before = Tree();
+            ASSERT_FALSE(vektest::RunKilledAt(k, Download(false)).finished);
+            EXPECT_EQ(SettleInterruptedChanges(), 1);
+            const auto settled = Tree();
+            EXPECT_EQ(NotWhole(before, reference_, settled), "");
+            EXPECT_FALSE(TakeWriteFailure(nullptr));
+            // The kept mail is applied now; after the commit there is none.
+            EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, settled == before ? 0 : 2);
+            EXPECT_EQ(TreeDiff(reference_, Tree()), "");
+        });
+    }
+}
+
+// An apply that runs out of room at the statistics, killed in its roll-back:
+// at its first call, just after the preferences went back (as a second name
+// of the journal's copy), at its first and last directory flush and at its
+// commit. Each is followed by a second try, then by a download with room,
+// which must make the realm an uninterrupted apply makes: the turn applied
+// once, its quarter's steps included.
+TEST_F(FullDisk, ARollBackAKillCutOffEndsWholeAfterASecondTry)
+{
+    vektest::TracePlan full;
+    full.failAt = "Statistikdaten";
+    std::vector<std::string> calls;
+    InRealm([&] {
+        vektest::TracePlan record = full;
+        record.record = true;
+        calls = vektest::RunTraced(record, Download(true)).targets;
+    });
+    int first = 0, prefs = 0, lastPutBack = 0;
+    for (int i = 0; i < (int)calls.size(); ++i) {
+        if (calls[i].find(".rstore") == std::string::npos) continue;
+        first = first ? first : i + 1;
+        lastPutBack = i + 1;
+        if (calls[i] == "Data/.Prefs.vek.rstore") prefs = i + 2;  // the call after its rename
+    }
+    const int commit = CallTo(calls, "./TurnJournal", lastPutBack);
+    // The flushes name their folder by its descriptor, as a full path.
+    std::vector<int> flushes;
+    for (int i = lastPutBack; i + 1 < commit; ++i)
+        if (calls[i][0] == '/') flushes.push_back(i + 1);
+    ASSERT_TRUE(first > 0 && prefs > first && !flushes.empty() && commit > flushes.back())
+        << first << " " << prefs << " " << commit;
+    const std::set<int> points = vektest::SlowBuild()
+                                     ? std::set<int>{prefs, flushes.back(), commit}
+                                     : std::set<int>{first, prefs, flushes.front(), flushes.back(), commit};
+    enum Try { START_THEN_FULL, FULL_WITHOUT_START, KILLED_WITHOUT_START };
+    const struct {
+        const char *name;
+        Try how;
+    } tries[] = {
+        {"the start, then a download on a full disk", START_THEN_FULL},
+        // A journal a start could not take back is repeated by the download.
+        {"a download on a full disk without a start", FULL_WITHOUT_START},
+        {"a download killed at the statistics without a start, then the start", KILLED_WITHOUT_START},
+    };
+    for (int k : points) {
+        for (const auto &t : tries) {
+            SCOPED_TRACE(std::string(t.name) + ", after a kill at " + std::to_string(k) + ": " + calls[k - 1]);
+            InRealm([&] {
+                const auto before = Tree();
+                vektest::TracePlan killed = full;
+                killed.killAt = k;
+                ASSERT_FALSE(vektest::RunTraced(killed, Download(true)).finished);
+                ASSERT_TRUE(vektest::Exists(TURN_JOURNAL));
+                if (t.how == START_THEN_FULL) {
+                    EXPECT_EQ(SettleInterruptedChanges(), 1);
+                }
+                if (t.how == KILLED_WITHOUT_START) {
+                    vektest::TracePlan again;
+                    again.failOn = 0;
+                    again.killAtName = "/.Statistikdaten";  // the step's new file, not the journal's link
+                    ASSERT_FALSE(vektest::RunTraced(again, Download(false)).finished);
+                    EXPECT_EQ(SettleInterruptedChanges(), 1);
+                } else {
+                    EXPECT_EQ(vektest::RunTraced(full, Download(true)).status, 0)
+                        << "1 applied, 2 not told in the box, 4 left to tell";
+                }
+                EXPECT_EQ(TreeDiff(before, Tree()), "") << "the realm is not as before the download";
+                EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
+                EXPECT_EQ(TreeDiff(reference_, Tree()), "");
+            });
+        }
+    }
+}
+
+// A repeated apply (of a journal the start did not take back) killed at its
+// commit: the journal still holds the mail, so the start takes the turn back
+// with its mail, and the download applies it.
+TEST_F(FullDisk, ARepeatCutOffAtItsCommitKeepsTheMail)
+{
+    const int afterMail = AfterMail();
+    ASSERT_GT(afterMail, 0);
+    int commit = 0;
+    InRealm([&] {
+        KillAfterMail(afterMail);
+        const auto renames = vektest::RunKilledAt(0, Download(false), RENAMES_AND_UNLINKS).targets;
+        for (int at = 0; (at = CallTo(renames, "./TurnJournal", at)) > 0;) commit = at;
+    });
+    ASSERT_GT(commit, 0);
+    InRealm([&] {
+        const auto before = Tree();
+        KillAfterMail(afterMail);
+        ASSERT_FALSE(vektest::RunKilledAt(commit, Download(false), RENAMES_AND_UNLINKS).finished);
+        EXPECT_EQ(SettleInterruptedChanges(), 1);
+        EXPECT_EQ(TreeDiff(before, Tree()), "") << "the turn is not kept as it was";
+        EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
+        EXPECT_EQ(TreeDiff(reference_, Tree()), "");
+    });
+}
+
+// Two answers, and the disk runs out of room at the first one's statistics,
+// then has room again, as its roll-back freed it: the second answer waits
+// too (applied over the first, it would make the first outdated), the box
+// says so, and the next download applies both.
+TEST_F(FullDisk, AfterAnAnswerThatRanOutOfRoomTheLaterOnesWait)
+{
+    std::string second;
+    for (const auto &[name, bytes] : reference_)
+        if ("./" + name == POOL_IN) vektest::WriteText(top_.path() + "/next.pool", bytes);
+    {
+        GameServerStandIn server(top_.path());
+        second = server.MakeAnswer(top_.path() + "/next.pool", player_, START + 2 * 86400);
+    }
+    ASSERT_FALSE(second.empty());
+    Files_ both;
+    InRealm([&] {
+        vektest::WriteText(Mail() + ".1", second);
+        ASSERT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
+        both = Tree();
+    });
+    InRealm([&] {
+        vektest::WriteText(Mail() + ".1", second);
+        const auto before = Tree();
+        vektest::TracePlan once;
+        once.failAt = "Statistikdaten";
+        once.failCount = 1;
+        EXPECT_EQ(vektest::RunTraced(once, Download(true)).status, 0) << "1 applied, 2 not told in the box, 4 left to tell";
+        EXPECT_EQ(TreeDiff(before, Tree()), "");
+        EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
+        EXPECT_EQ(TreeDiff(both, Tree()), "");
+    });
+}
+
+// A start that cannot take the turn back (its folder may not be written):
+// the journal stays, the title's first wait tells why, and no turn leaves.
+// A start that can then puts the realm back, and the download applies it.
+TEST_F(FullDisk, AStartThatCannotTakeTheTurnBackTellsAndSendsNothing)
+{
+    InRealm([&] {
+        const auto before = Tree();
+        vektest::TracePlan killed;
+        killed.failOn = 0;
+        killed.killAtName = "/.Statistikdaten";  // the step's new file, not the journal's link
+        ASSERT_FALSE(vektest::RunTraced(killed, Download(false)).finished);
+        vektest::TracePlan readOnly;
+        readOnly.failOn = vektest::KILL_ALL;
+        readOnly.failFrom = 1;
+        readOnly.failError = EROFS;
+        const vektest::KillResult start = vektest::RunTraced(readOnly, [] {
+            if (SettleInterruptedChanges() != 0) return 11;
+            WriteFailure failure;
+            char text[CHIEF_TEXT_SIZE];
+            if (!TakeWriteFailure(&failure)) return 12;
+            WriteFailureText(failure, text, sizeof text);
+            if (std::string(text) != "My Lord, the last turn was only partly applied when the game ended, and it could "
+                                      "not be taken back: the game's folder may not be written. No orders can be "
+                                      "sent until it is; the next start or download tries again.")
+                return 13;
+            return 1;
+        });
+        EXPECT_TRUE(start.finished);
+        EXPECT_EQ(start.status, 0) << "11 settled, 12 nothing told, 13 another text";
+        ASSERT_TRUE(vektest::Exists(TURN_JOURNAL));
+        // The folder may be written again, but nothing took the turn back yet.
+        const vektest::KillResult upload = vektest::RunKilledAt(0, [] {
+            Seen.texts.clear();
+            if (ResidenzUpload() != 0) return 14;
+            if (Seen.texts != std::vector<std::string>{"My Lord, the orders were not sent: the last turn was only "
+                                                       "partly applied and could not be taken back yet. The next "
+                                                       "start or download tries again."})
+                return 15;
+            return 1;
+        });
+        EXPECT_EQ(upload.status, 0) << "14 sent, 15 another box";
+        int orders = 0;
+        for (const auto &f : upload.targets) orders += f.find("POP3Out") != std::string::npos;
+        EXPECT_EQ(orders, 0) << "calls that wrote the orders";
+        EXPECT_EQ(SettleInterruptedChanges(), 1);
+        EXPECT_EQ(TreeDiff(before, Tree()), "");
+        EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
+        EXPECT_EQ(TreeDiff(reference_, Tree()), "");
+    });
 }
