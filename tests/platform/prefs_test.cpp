@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "common/filelimit.h"
@@ -359,6 +360,54 @@ TEST_F(PrefsTest, DamagedFilesAreRewrittenAroundWhatTheyHold)
         EXPECT_EQ(CheckPrefsWrite(39, 9), 1);
         EXPECT_EQ(again.Take().find("ist besch\344digt"), std::string::npos);
     }
+}
+
+// A preference file with a second name (a turn journal's copy, which a
+// roll-back links back) changes under its own name only: a write or a repair
+// makes it a file of its own first, a read leaves the two one file, and a
+// disk without room for the new file fails the write and changes neither.
+TEST_F(PrefsTest, AFileOfTwoNamesChangesUnderThisNameOnly)
+{
+    const char OTHER[] = "Data/other";
+    Bytes damaged = FilledPrefs();
+    damaged.resize(100);
+    struct Row {
+        const char *name;
+        const char *path;
+        Bytes start;
+        int (*act)();
+        bool own;  // the file has become one of its own
+    };
+    const Row rows[] = {
+        {"a number written", PREFS, FilledPrefs(), [] { return CheckPrefsWrite(9, 77); }, true},
+        {"a text written", PREFS, FilledPrefs(), [] { return CheckPrefsWriteText(8, "ada@home.test"); }, true},
+        {"a story flag written", BTPREFS, StandardFile("BTPR", 200), [] { return RoredIdezPrefsWrite(2, 1); }, true},
+        {"a damaged file read", PREFS, damaged, [] { ULONG v; return CheckPrefsRead(1, &v); }, true},
+        {"a sound file read", PREFS, FilledPrefs(), [] { ULONG v; return CheckPrefsRead(1, &v); }, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(OTHER);
+        WriteBytes(row.path, row.start);
+        ASSERT_EQ(link(row.path, OTHER), 0);
+        EXPECT_EQ(row.act(), 1);
+        EXPECT_EQ(ReadBytes(OTHER), row.start);
+        EXPECT_EQ(SameFile(row.path, OTHER), row.own ? 0 : 1);
+        if (row.own) {
+            EXPECT_NE(ReadBytes(row.path), row.start);
+        }
+    }
+    std::filesystem::remove(OTHER);
+    WriteBytes(PREFS, FilledPrefs());
+    ASSERT_EQ(link(PREFS, OTHER), 0);
+    EXPECT_EQ(vektest::WithFileLimit(0, [] {
+                  TakeWriteFailure(nullptr);
+                  WriteFailure noted{};
+                  return CheckPrefsWrite(9, 77) == 0 && TakeWriteFailure(&noted) && noted.Error == EFBIG ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(ReadBytes(OTHER), FilledPrefs());
+    EXPECT_EQ(ReadBytes(PREFS), FilledPrefs());
 }
 
 TEST_F(PrefsTest, DamagedStoryFileIsRepairedToo)
