@@ -109,7 +109,7 @@ BOOL TurnJournalRestore(char *mailFile, ULONG size, ULONG *key, BOOL *last);
 // After an apply whose write failed: puts every journalled file back (by a
 // second name where it can, so a full disk does not stop it), removes the
 // files the steps made, keeps the received mail, and drops the journal.
-// 1 when done; 0 leaves the journal for the next run to restore.
+// 1 when done; 0 leaves the journal for the next start or download.
 BOOL TurnJournalRollBack();
 
 // At the start, before anything reads the realm: an apply a crash cut off is

@@ -2,12 +2,12 @@
 // of ./Data and ./Map and the mail itself are copied into a journal; the
 // journal goes only after the last step has advanced pref 31 and deleted the
 // mail (and, for the download's last answer, after the sent letters left and
-// pref 15 went back to 0). A run that finds a journal puts the files back and
-// applies the journalled mail again, so a crash never leaves a half-applied
-// realm; an apply whose write fails (a full disk) puts them back at once and
-// keeps the mail for the next download. The start takes back whatever a
-// crash left before anything reads the realm, so that no half-applied realm
-// is ever shown, played or sent.
+// pref 15 went back to 0). An apply whose write fails (a full disk) puts the
+// files back at once and keeps the mail for the next download; the start
+// does the same with an apply a crash cut off, before anything reads the
+// realm, so that a half-applied realm is never shown, played or sent. A
+// journal the start could not take back is put back and applied again by
+// the next download. Until its commit, none of the journal's copies changes.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -34,6 +34,7 @@ namespace {
 const char *const Roots[] = {"Data", "Map"};
 
 std::string JournalNew() { return std::string(TURN_JOURNAL) + ".new"; }
+std::string JournalOld() { return std::string(TURN_JOURNAL) + ".old"; }
 
 // Why the last put-back failed, for the player's word at the start.
 int putBackError = 0;
@@ -42,7 +43,6 @@ bool PutBackFailed()
     putBackError = errno ? errno : EIO;
     return false;
 }
-std::string JournalOld() { return std::string(TURN_JOURNAL) + ".old"; }
 
 // Received mails come and go on their own, and the program's own indexes and
 // screen files never change with a turn: none of them is part of the realm.

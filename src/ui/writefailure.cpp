@@ -53,8 +53,8 @@ std::string WriteFailureReason(int error)
 
 void WriteFailureText(const WriteFailure &failure, char *text, size_t size)
 {
-    // The start could not take back a turn a crash cut off: nothing is as it
-    // was, and the orders wait.
+    // Noted under the turn journal's name: the start could not take back a
+    // turn a crash cut off, so the realm is not as it was, and the orders wait.
     if (std::strcmp(failure.Name, "./TurnJournal") == 0) {
         std::snprintf(text, size,
                       "My Lord, the last turn was only partly applied when the game ended, and it could not be taken "
