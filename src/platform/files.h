@@ -60,6 +60,12 @@ int RemoveLeftoverTemps(const char *dir, int subfolders);
 // Returns length on success, -1 when nothing could be created, else the bytes written.
 [[nodiscard]] int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode);
 
+// A file with a second name (a journal's copy of it) becomes a file of its
+// own, its bytes written whole beside it and renamed in, so that a write in
+// place under this name leaves the other name's bytes as they were. 1 when
+// name has one name now (or is not there), 0 after a noted failure.
+[[nodiscard]] int UnshareFile(const char *name);
+
 // Several files replaced as one change, so that a crash leaves all of them
 // old or all new. Each target is first copied beside itself (StageFileBeside
 // gives the copy's name, to be changed with the usual writers); then

@@ -125,19 +125,14 @@ int HeaderSound(const PrefsFile &pf, BPTR f)
 
 // A file of two names (a turn journal's copy, which a roll-back links back
 // and a crash may leave so) must not change under its other name: before
-// anything is written into it, it becomes a file of its own, made whole
-// beside its place and renamed in. Null after a noted failure.
+// anything is written into it, it becomes a file of its own. Null after a
+// noted failure.
 BPTR OwnFile(const PrefsFile &pf, BPTR f)
 {
     struct stat st;
     if (fstat(fileno(f), &st) != 0 || st.st_nlink <= 1) return f;
     Close(f);
-    const ULONG size = GetFileSize(pf.path);
-    APTR bytes = size ? LoadFile2Mem(pf.path, 0) : nullptr;
-    if (size && !bytes) NoteWriteFailure(pf.path, errno ? errno : EIO);
-    const int written = size && !bytes ? -1 : WriteFileAtomic(pf.path, bytes ? bytes : "", size, -1);
-    FreeVec(bytes);
-    if (written != (int)size) {
+    if (!UnshareFile(pf.path)) {
         std::printf("%s : Konnte Prefs-Datei nicht abtrennen !\n", pf.routine);
         return nullptr;
     }

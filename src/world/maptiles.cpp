@@ -75,7 +75,11 @@ int LadeTeil(const TeilArt &art, const char *pfad, LONG tx, LONG ty, UBYTE **buf
         return 0;
     }
     if (IsFilePresent(name)) {
-        BPTR f = Open(name, MODE_OLDFILE);
+        // The tile is written back in place through the handle kept here: a
+        // tile that is also a journal's copy must not change under that name.
+        // Without room for a copy of its own it is refused, as a tile that
+        // may not be written is (the failure is told).
+        BPTR f = UnshareFile(name) ? Open(name, MODE_OLDFILE) : nullptr;
         if (!f) {
             std::printf("%s : Konnte Daten nicht einlesen !\n", art.routine);
             FreeVec(buf);

@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "common/filelimit.h"
 #include "common/testutil.h"
 #include "world/mapinfo.h"
+#include "platform/files.h"
 #include "platform/memfile.h"
 #include "platform/system.h"
 
@@ -251,6 +254,47 @@ TEST_F(Kacheln, ReadOnlyTileIsRefused)
         });
         EXPECT_EQ(result, 0);
         chmod(TeilName(r.art, 5, 5).c_str(), 0666);  // writable for the next row
+    }
+}
+
+// A tile with a second name (a turn journal's copy of it) is written back
+// under its own name only: the other name keeps the bytes it had. Without
+// room for a file of its own the tile is refused as a read-only one is, and
+// neither name changes.
+TEST_F(Kacheln, ATileOfTwoNamesIsWrittenBackUnderItsOwnNameOnly)
+{
+    struct Row {
+        const char *art;
+        ULONG status;
+        bool room;
+    } rows[] = {{"M_", 0, true}, {"B_", MAPSTATUS_BMAP, true}, {"M_", 0, false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.art) + (r.room ? "" : ", the disk full"));
+        // Every tile of the window there, so that only the shared one can fail.
+        for (LONG ty = 0; ty < 3; ++ty)
+            for (LONG tx = 0; tx < 3; ++tx) {
+                vektest::WriteBytes(TeilName("M_", tx, ty), MusterTeil(tx, ty));
+                vektest::WriteBytes(TeilName("B_", tx, ty), Bytes(BMAP_TEIL_BYTES, 0));
+            }
+        const std::string tile = TeilName(r.art, 1, 1), other = "Map/journal-copy";
+        const Bytes before = vektest::ReadBytes(tile);
+        ASSERT_EQ(link(tile.c_str(), other.c_str()), 0);
+        const ULONG status = r.status;
+        const int result = vektest::WithFileLimit(r.room ? ~0ull : 0, [status] {
+            TakeWriteFailure(nullptr);
+            VekMapInfo *info = LadeKarte(status, 1, 1, "./Map");
+            if (!info) return TakeWriteFailure(nullptr) ? 3 : 2;
+            info->IndeX = 80;
+            info->IndeY = 40;
+            FensterHex(info, 80, 40)->Art = 88;
+            SetBMapBit(info, 1, 1);
+            ExitKarte(info);
+            return 1;
+        });
+        EXPECT_EQ(result, r.room ? 1 : 3) << "1 loaded and written back, 2 refused untold, 3 refused and told";
+        EXPECT_EQ(vektest::ReadBytes(other), before);
+        EXPECT_EQ(vektest::ReadBytes(tile) != before, r.room);
+        std::remove(other.c_str());
     }
 }
 
