@@ -222,6 +222,15 @@ void RestartMusic()
     if (!InitSoundEnv(0, module)) std::printf("LoadGame: InitSoundEnv() failed!\n");
 }
 
+// The load's own message, with the reason the failed write gave.
+void TellNotLoaded()
+{
+    WriteFailure failure;
+    const std::string why = TakeWriteFailure(&failure) ? ": " + WriteFailureReason(failure.Error) : std::string();
+    const std::string text = "My Lord, the saved game could not be loaded" + why + ". The game stays as it was.";
+    if (WriteFailureMessageHook) WriteFailureMessageHook(text.c_str());
+}
+
 }  // namespace
 
 bool IsTurnFolderName(const char *name)
@@ -306,6 +315,12 @@ BOOL SaveGame(LokaleDatenTitelScreen *ld, int Move)
 BOOL LoadGame(LokaleDatenTitelScreen *ld)
 {
     std::printf("Routine: LoadGame\n");
+    // A turn a crash cut off goes back before another realm takes this one's
+    // place: taken back later, it would be put back over the loaded one.
+    if (!TurnJournalSettle()) {
+        TellNotLoaded();
+        return 0;
+    }
     const std::vector<std::string> players = SubDirs(kGameDir);
     PauseTitelAnim(ld, 1);
     auto leave = [&](BOOL result) {
@@ -349,12 +364,7 @@ BOOL LoadGame(LokaleDatenTitelScreen *ld)
         QuitChiefMessage(box);
         std::printf("LoadGame: Der Spielstand %s konnte nicht geladen werden, das Spiel bleibt wie es war!\n",
                     turnDir.c_str());
-        // The load's own message tells it, with the reason the copy gave.
-        WriteFailure failure;
-        const std::string why =
-            TakeWriteFailure(&failure) ? ": " + WriteFailureReason(failure.Error) : std::string();
-        const std::string text = "My Lord, the saved game could not be loaded" + why + ". The game stays as it was.";
-        if (WriteFailureMessageHook) WriteFailureMessageHook(text.c_str());
+        TellNotLoaded();
         return leave(0);
     }
     ExitSystem();
@@ -413,6 +423,9 @@ BOOL FinishInterruptedNewGame()
 BOOL NewGame(LokaleDatenTitelScreen *ld)
 {
     std::printf("Routine: NewGame\n");
+    // As for a load: the realm put away is whole, and no turn's journal is
+    // left to be put back over the new one. The failure is told at the next wait.
+    if (!TurnJournalSettle()) return 0;
     const ULONG realm = CheckPrefs(0, PREFS_READ, 0);
     if (realm == 0) return 1;
     if (realm >= 2) {

@@ -31,11 +31,13 @@
 #include "gfx/graphics.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
+#include "platform/files.h"
 #include "platform/memfile.h"
 #include "platform/prefs.h"
 #include "platform/system.h"
 #include "ui/dialogs.h"
 #include "store/store.h"
+#include "turn/turn.h"
 #include "world/towns.h"
 #include "ui/gadgets.h"
 #include "ui/input.h"
@@ -434,6 +436,81 @@ TEST_P(TitelTest, FilesThatCannotBeWrittenLoseNothing)
     EXPECT_EQ(WithFileLimit(4096, [] { return (int)SaveGame(nullptr, 0); }), 0);
     EXPECT_EQ(Differ(SavedFiles("1_1"), saved), "");
     EXPECT_EQ(std::distance(fs::directory_iterator("Game/Demoland"), fs::directory_iterator()), 1);
+}
+
+// A turn's apply that a crash cut off, whose journal a start could not take
+// back: a load or a new game takes it back first (else the next start would
+// put the old realm back over the loaded or new one), and when that cannot
+// be done either, refuses and says why, with nothing changed.
+TEST_P(TitelTest, ALoadOrANewGameTakesBackATurnCutOffFirst)
+{
+    ASSERT_EQ(SaveGame(nullptr, 0), 1);
+    auto saved = SavedFiles("1_1");
+    saved.erase("Data/Prefs.vek");
+    saved.erase("Data/Optionen.prefs");
+    const char MAIL[] = "./Data/POP3In/00000007.email";
+    struct Row {
+        const char *name;
+        bool load, room;
+    } rows[] = {{"a load", true, true}, {"a new game", false, true},
+                {"a load, the folder read-only", true, false}, {"a new game, the folder read-only", false, false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.room && !vektest::KillTraceAvailable()) continue;  // the read-only folder is the trace's
+        DemoCopy copy;
+        ASSERT_EQ(SaveGame(nullptr, 0), 1);
+        WriteText(MAIL, "the answer");
+        const auto before = GameFiles();
+        ASSERT_TRUE(TurnJournalBegin(MAIL, 1, 0));
+        // Half applied: one file replaced, the mail gone.
+        ASSERT_EQ(WriteFileAtomic("./Data/Gebaeude.dat", "half", 4, -1), 4);
+        ASSERT_TRUE(DeleteFile(MAIL));
+        const auto half = GameFiles();
+        if (r.room) {
+            if (r.load) {
+                ChooseFirst();
+                ChooseFirst();
+                EXPECT_EQ(LoadGame(nullptr), 1);
+                auto now = GameFiles();
+                now.erase("Data/Prefs.vek");
+                now.erase("Data/Optionen.prefs");
+                // The kept mail waits beside the loaded game, as received mails do.
+                EXPECT_EQ(now.erase("Data/POP3In/00000007.email"), 1u);
+                EXPECT_EQ(Differ(now, saved), "");
+            } else {
+                EXPECT_EQ(NewGame(nullptr), 1);
+                EXPECT_EQ(Differ(SavedFiles("1_1"), before), "") << "the realm put away is not the one before the turn";
+            }
+            EXPECT_FALSE(TurnJournalPending());
+            continue;
+        }
+        vektest::TracePlan readOnly;
+        readOnly.failOn = vektest::KILL_ALL;
+        readOnly.failFrom = 1;
+        readOnly.failError = EROFS;
+        const bool load = r.load;
+        // A load that did not refuse at once is left at its first question.
+        PushKey(SDLK_ESCAPE, 27);
+        PushKey(SDLK_ESCAPE, 27);
+        const vektest::KillResult refused = vektest::RunTraced(readOnly, [load] {
+            static std::string told;
+            WriteFailureMessageHook = [](const char *text) { told += text; };
+            if (load) {
+                if (LoadGame(nullptr)) return 11;
+                return told == "My Lord, the saved game could not be loaded: the game's folder may not be written. "
+                               "The game stays as it was."
+                           ? 1
+                           : 12;
+            }
+            if (NewGame(nullptr)) return 11;
+            WriteFailure failure;
+            return TakeWriteFailure(&failure) && std::string(failure.Name) == "./TurnJournal" ? 1 : 13;
+        });
+        Drain();  // the child took its own copy of the input
+        EXPECT_EQ(refused.status, 0) << "11 done, 12 the load told another text, 13 the new game noted no failure";
+        EXPECT_EQ(Differ(GameFiles(), half), "");
+        EXPECT_TRUE(TurnJournalPending());
+    }
 }
 
 // A new game killed at any rename, unlink or flush, and the program started
