@@ -296,16 +296,13 @@ int UnshareFile(const char *name)
 {
     struct stat st;
     if (stat(name, &st) != 0 || st.st_nlink <= 1) return 1;
-    const ULONG size = GetFileSize(name);
-    APTR bytes = size ? LoadFile2Mem(name, 0) : nullptr;
-    if (size && !bytes) {
+    std::string bytes;
+    if (!ReadRegular(name, bytes)) {
         NoteWriteFailure(name, errno ? errno : EIO);
         return 0;
     }
     // The writer notes its own failure.
-    const int written = WriteFileAtomic(name, bytes ? bytes : "", size, -1);
-    FreeVec(bytes);
-    return written == (int)size;
+    return WriteFileAtomic(name, bytes.data(), (ULONG)bytes.size(), -1) == (int)bytes.size();
 }
 
 int SameFile(const char *a, const char *b)

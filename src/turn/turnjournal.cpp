@@ -36,6 +36,16 @@ const char *const Roots[] = {"Data", "Map"};
 std::string JournalNew() { return std::string(TURN_JOURNAL) + ".new"; }
 std::string JournalOld() { return std::string(TURN_JOURNAL) + ".old"; }
 
+// A journal still being written changed nothing yet, and one being dropped
+// was applied whole: both go. 1 when a journal lives.
+bool JournalLives()
+{
+    std::error_code ec;
+    fs::remove_all(JournalNew(), ec);
+    fs::remove_all(JournalOld(), ec);
+    return fs::is_directory(TURN_JOURNAL, ec);
+}
+
 // Why the last put-back failed, for the player's word at the start.
 int putBackError = 0;
 bool PutBackFailed()
@@ -299,11 +309,8 @@ BOOL TurnJournalCommit()
 BOOL TurnJournalRestore(char *mailFile, ULONG size, ULONG *key, BOOL *last)
 {
     std::error_code ec;
-    // A journal still being written: nothing was changed yet.
-    fs::remove_all(JournalNew(), ec);
-    fs::remove_all(JournalOld(), ec);
     if (mailFile && size) mailFile[0] = 0;
-    if (!fs::is_directory(TURN_JOURNAL, ec)) return 0;
+    if (!JournalLives()) return 0;
     std::printf("TurnJournalRestore: Unterbrochene \334bernahme eines Spielzugs wird wiederholt...\n");
     if (!PutFilesBack(false)) return 0;
     const JournalState st = ReadState();
@@ -347,11 +354,7 @@ BOOL TurnJournalRollBack()
 
 BOOL TurnJournalSettle()
 {
-    std::error_code ec;
-    // Being written: nothing was changed yet. Being dropped: applied whole.
-    fs::remove_all(JournalNew(), ec);
-    fs::remove_all(JournalOld(), ec);
-    if (!fs::is_directory(TURN_JOURNAL, ec)) return 1;
+    if (!JournalLives()) return 1;
     putBackError = 0;
     {
         // Told below as one failure: whatever a single file said, the turn is not undone.
