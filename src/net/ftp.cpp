@@ -167,17 +167,11 @@ BOOL Download(VekConn *data, const char *ziel, ULONG size)
             ok = false;
             break;
         }
-        for (ULONG w = 0; w < (ULONG)n;) {
-            ssize_t r = ::write(fd, piece + w, (ULONG)n - w);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) {
-                std::printf("FTP: Schreibfehler in %s\n", tmp);
-                ok = false;
-                break;
-            }
-            w += (ULONG)r;
+        if (const int error = WriteAllTo(fd, piece, (size_t)n)) {
+            std::printf("FTP: Schreibfehler in %s (%s)\n", tmp, std::strerror(error));
+            ok = false;
+            break;
         }
-        if (!ok) break;
         done += (ULONG)n;
         if (ProcessingFTPHook) ProcessingFTPHook(size, done);
     }

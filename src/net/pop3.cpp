@@ -109,8 +109,9 @@ ULONG ParseNumber(const char *s, const char **end)
     return (ULONG)v;
 }
 
-// Writes the mail beside its final name and renames it: a file of that name
-// is always whole. Flushing waits for the end of the session (FlushSaved).
+// Writes the mail beside its final name, puts its bytes on the disk and
+// renames it: a file of that name is always whole, after a power cut too.
+// The names are flushed once at the end of the session (FlushSaved).
 BOOL SaveMessage(Pop3Machine *m)
 {
     std::snprintf(m->SavedName, sizeof m->SavedName, "%s%s.email", m->Path ? m->Path : "", m->Subject);
@@ -124,17 +125,8 @@ BOOL SaveMessage(Pop3Machine *m)
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    ULONG done = 0;
-    int error = 0;
-    while (done < m->MsgLen) {
-        ssize_t n = ::write(fd, m->Msg + done, m->MsgLen - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += (ULONG)n;
-    }
+    int error = WriteAllTo(fd, m->Msg, m->MsgLen);
+    if (!error && fdatasync(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
     if (!error && std::rename(tmp, m->SavedName) == 0) {
         m->Unflushed = 1;

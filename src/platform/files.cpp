@@ -179,6 +179,48 @@ int RemoveLeftoverTemps(const char *dir, int subfolders)
     return removed;
 }
 
+int WriteAllTo(int fd, const void *data, size_t size, size_t *written)
+{
+    const char *p = (const char *)data;
+    size_t done = 0;
+    int error = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n == 0 ? ENOSPC : errno ? errno : EIO;
+            break;
+        }
+        done += (size_t)n;
+    }
+    if (written) *written = done;
+    return error;
+}
+
+int CopyFileDurable(const char *from, const char *to)
+{
+    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return 0;
+    struct stat st;
+    const int out = ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int error = out < 0 ? errno : 0;
+    // The copy keeps the file's permission bits for the day it goes back.
+    if (!error && (fstat(in, &st) != 0 || fchmod(out, st.st_mode & 0777) != 0)) error = errno;
+    char buf[65536];
+    while (!error) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        error = WriteAllTo(out, buf, (size_t)n);
+    }
+    if (!error && fdatasync(out) != 0) error = errno;
+    if (out >= 0 && ::close(out) != 0 && !error) error = errno;
+    ::close(in);
+    errno = error;
+    return error ? 0 : 1;
+}
+
 int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode)
 {
     char tmp[4096];
@@ -198,20 +240,9 @@ int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode
         }
     }
     fchmod(fd, (mode_t)mode);
-    const char *p = (const char *)buffer;
-    ULONG left = length;
-    int error = 0;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += n;
-        left -= (ULONG)n;
-    }
-    bool ok = left == 0 && fsync(fd) == 0;
+    size_t written = 0;
+    int error = WriteAllTo(fd, buffer, length, &written);
+    bool ok = !error && fsync(fd) == 0;
     if (!ok && !error) error = errno;
     if (::close(fd) != 0) {
         if (ok) error = errno;
@@ -224,7 +255,7 @@ int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode
     if (ok) error = errno;  // the rename failed
     ::unlink(tmp);
     NoteWriteFailure(name, error);
-    return left ? (int)(length - left) : -1;
+    return written < length ? (int)written : -1;
 }
 
 int SaveMem2File(const char *name, const void *buffer, ULONG length)
@@ -509,19 +540,9 @@ bool WriteUnsynced(const char *name, const std::string &data, mode_t mode)
         ::unlink(name);
         return false;
     }
-    size_t done = 0;
-    int error = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += (size_t)n;
-    }
+    int error = WriteAllTo(fd, data.data(), data.size());
     if (::close(fd) != 0 && !error) error = errno;
-    const bool ok = !error && done == data.size();
+    const bool ok = !error;
     if (!ok) {
         ::unlink(name);
         NoteWriteFailure(name, error);

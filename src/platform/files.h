@@ -54,6 +54,18 @@ void ForgetSysLanguage();                                  // tests: the next ca
 // (".<name>.staged", below) is not one of them. Returns how many went.
 int RemoveLeftoverTemps(const char *dir, int subfolders);
 
+// Writes all size bytes of data to the descriptor, going on after a write
+// that wrote part of them (a disk near its end does that, and fails the
+// next one). 0 when all are written, else the reason: the failing call's
+// errno, ENOSPC for a write that wrote nothing. written, when given, gets
+// the number of bytes that were.
+[[nodiscard]] int WriteAllTo(int fd, const void *data, size_t size, size_t *written = nullptr);
+
+// Copies a file's bytes and permission bits into a new file to, on the disk
+// when it returns 1; 0 with errno the reason, the copy perhaps left part
+// written (the caller drops its folder).
+[[nodiscard]] int CopyFileDurable(const char *from, const char *to);
+
 // Writes a complete new file beside the old one, flushes it and renames it
 // over the old one: a crash leaves the old or the new file, never a mix.
 // mode -1 keeps the old file's permissions (new files follow the umask).

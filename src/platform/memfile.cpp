@@ -105,6 +105,15 @@ LONG Write(BPTR file, const void *buffer, LONG size)
     return (LONG)put;
 }
 
+int FlushToDisk(BPTR file)
+{
+    if (!file) {
+        errno = EBADF;
+        return 0;
+    }
+    return std::fflush(file) == 0 && fdatasync(fileno(file)) == 0 ? 1 : 0;
+}
+
 LONG Seek(BPTR file, LONG position, LONG mode)
 {
     int whence;

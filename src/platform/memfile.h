@@ -37,6 +37,10 @@ LONG Close(BPTR file);                             // 1
 LONG Read(BPTR file, void *buffer, LONG size);     // bytes read
 LONG Write(BPTR file, const void *buffer, LONG size);  // bytes written
 LONG Seek(BPTR file, LONG position, LONG mode);    // new position, or -1
+// What was written through file is on the disk when it returns 1 (0 with
+// errno set): a write in place must not wait for the kernel's write-back,
+// which a power cut may outrun by half a minute.
+int FlushToDisk(BPTR file);
 LONG Lock(const char *name, LONG mode);            // nonzero when a file or directory of that name exists
 void UnLock(LONG lock);
 LONG CreateDir(const char *path);                  // nonzero on success; mode 0775

@@ -105,7 +105,7 @@ int SaveStandard(const PrefsFile &pf, BPTR f)
         if (Seek(f, HEADER_SIZE, OFFSET_BEGINNING) < 0 || std::fread(image + HEADER_SIZE, 1, want, f) != want)
             std::printf("%s : Konnte alte Prefs-Datei nicht auslesen !\n", pf.standardRoutine);
     }
-    if (Seek(f, 0, OFFSET_BEGINNING) < 0 || std::fwrite(image, 1, pf.size, f) != pf.size || std::fflush(f) != 0) {
+    if (Seek(f, 0, OFFSET_BEGINNING) < 0 || std::fwrite(image, 1, pf.size, f) != pf.size || !FlushToDisk(f)) {
         NoteWriteFailure(pf.path, errno);
         std::printf("%s : Konnte Prefs-Datei nicht schreiben !\n", pf.standardRoutine);
         return 0;
@@ -223,8 +223,11 @@ int Transfer(const PrefsFile &pf, const PrefsSlot &slot, UWORD mode, UBYTE *byte
         ok = std::fread(bytes, 1, slot.size, f) == slot.size;
         if (!ok) std::printf("CheckPrefs: Konnte Prefs-Wert nicht lesen !\n");
     } else {
-        // Flushed here so that a full disk shows as a failure of this call.
-        ok = std::fwrite(bytes, 1, slot.size, f) == slot.size && std::fflush(f) == 0;
+        // On the disk before the call returns: a full disk shows as a failure
+        // of this call, and a file a change renames into place next never
+        // reaches the disk ahead of this value (a power cut would keep that
+        // file and lose the value).
+        ok = std::fwrite(bytes, 1, slot.size, f) == slot.size && FlushToDisk(f);
         if (!ok) {
             NoteWriteFailure(pf.path, errno);
             std::printf("CheckPrefs: Konnte Prefs-Wert nicht schreiben !\n");

@@ -98,28 +98,6 @@ bool SyncDir(const std::string &dir)
     return ok;
 }
 
-// A copy whose bytes are on the disk when it returns. Only the journal's own
-// files are flushed, not the whole file system.
-bool CopyDurable(const std::string &from, const std::string &to)
-{
-    int in = ::open(from.c_str(), O_RDONLY);
-    if (in < 0) return false;
-    struct stat st;
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // The copy keeps the file's permission bits for the day it goes back.
-    bool ok = out >= 0 && fstat(in, &st) == 0 && fchmod(out, st.st_mode & 0777) == 0;
-    char buf[65536];
-    while (ok) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n == 0) break;
-        ok = n > 0 && ::write(out, buf, (size_t)n) == n;
-    }
-    ok = ok && fdatasync(out) == 0;
-    if (out >= 0) ok = ::close(out) == 0 && ok;
-    ::close(in);
-    return ok;
-}
-
 // A byte copy put in place whole.
 bool CopyWhole(const std::string &from, const std::string &to)
 {
@@ -274,9 +252,9 @@ BOOL TurnJournalBegin(const char *mailFile, ULONG key, BOOL last)
         // changes, so a second name keeps its old bytes; only the preference
         // files are written in place and need a copy of their own.
         if (!WrittenInPlace(rel) && ::link(rel.c_str(), to.c_str()) == 0) continue;
-        if (!CopyDurable(rel, to.string())) return fail(rel);
+        if (!CopyFileDurable(rel.c_str(), to.c_str())) return fail(rel);
     }
-    if (mailFile && !CopyDurable(mailFile, tmp + "/mail.email")) return fail(mailFile);
+    if (mailFile && !CopyFileDurable(mailFile, (tmp + "/mail.email").c_str())) return fail(mailFile);
     // The mail's own name follows, for a roll-back that must keep the mail
     // after a repeated apply had no room.
     char state[600];

@@ -106,7 +106,7 @@ int LadeTeil(const TeilArt &art, const char *pfad, LONG tx, LONG ty, UBYTE **buf
         FreeVec(buf);
         return 0;
     }
-    if (Write(f, buf, (LONG)art.bytes) != (LONG)art.bytes || std::fflush(f) != 0) {
+    if (Write(f, buf, (LONG)art.bytes) != (LONG)art.bytes || !FlushToDisk(f)) {
         NoteWriteFailure(name, errno);
         std::printf("%s : Konnte neue Karte nicht beschreiben !\n", art.routine);
         Close(f);
@@ -118,11 +118,11 @@ int LadeTeil(const TeilArt &art, const char *pfad, LONG tx, LONG ty, UBYTE **buf
     return 1;
 }
 
-// Writes a buffer over its open file from the start and closes the file.
+// Writes a buffer over its open file from the start, on the disk before it
+// closes the file.
 int SchreibeTeil(BPTR f, const void *buffer, ULONG bytes)
 {
-    int ok = Seek(f, 0, OFFSET_BEGINNING) >= 0 && Write(f, buffer, (LONG)bytes) == (LONG)bytes &&
-             std::fflush(f) == 0;
+    int ok = Seek(f, 0, OFFSET_BEGINNING) >= 0 && Write(f, buffer, (LONG)bytes) == (LONG)bytes && FlushToDisk(f);
     if (!ok) NoteWriteFailure("./Map/", errno);  // the open file has no name here
     Close(f);
     return ok;

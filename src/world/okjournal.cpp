@@ -37,24 +37,6 @@ bool SyncPath(const std::string &path, int flags)
     return ok;
 }
 
-bool CopyDurable(const std::string &from, const std::string &to)
-{
-    int in = ::open(from.c_str(), O_RDONLY);
-    if (in < 0) return false;
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    bool ok = out >= 0;
-    char buf[65536];
-    while (ok) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n == 0) break;
-        ok = n > 0 && ::write(out, buf, (size_t)n) == n;
-    }
-    ok = ok && fdatasync(out) == 0;
-    if (out >= 0) ok = ::close(out) == 0 && ok;
-    ::close(in);
-    return ok;
-}
-
 struct Eintrag {
     unsigned nummer;
     bool gesichert;
@@ -139,7 +121,7 @@ BOOL OkJournalBegin(const char *const *Dateien, ULONG Anzahl)
         const std::string to = tmp + "/" + std::to_string(i) + (da ? "-1-" : "-0-") + Hex(d);
         if (da) {
             // Files are replaced by a rename, so a second name keeps the old bytes.
-            if (::link(d, to.c_str()) != 0 && !CopyDurable(d, to)) return fail(d);
+            if (::link(d, to.c_str()) != 0 && !CopyFileDurable(d, to.c_str())) return fail(d);
         } else {
             const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd < 0 || ::close(fd) != 0) return fail(d);

@@ -8,7 +8,9 @@
 #include <linux/magic.h>
 #include <sys/statfs.h>
 #include <cstring>
+#include <map>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +105,19 @@ bool KillTraceAvailable() { return true; }
 
 namespace {
 
+// A path a call names, read from the child's memory at address at.
+std::string PathArg(pid_t pid, unsigned long long at)
+{
+    char target[512] = {};
+    char mem[64];
+    std::snprintf(mem, sizeof mem, "/proc/%d/mem", (int)pid);
+    const int fd = open(mem, O_RDONLY);
+    if (fd < 0) return "";
+    const ssize_t n = pread(fd, target, sizeof target - 1, (off_t)at);
+    close(fd);
+    return n > 0 ? std::string(target, strnlen(target, (size_t)n)) : "";
+}
+
 // The file a call changes: the path it names, or its descriptor's file.
 std::string TargetOf(pid_t pid, const user_regs_struct &r)
 {
@@ -120,13 +135,132 @@ std::string TargetOf(pid_t pid, const user_regs_struct &r)
         break;
     default: at = r.rdi;
     }
-    char mem[64];
-    std::snprintf(mem, sizeof mem, "/proc/%d/mem", (int)pid);
-    const int fd = open(mem, O_RDONLY);
-    if (fd < 0) return "";
-    const ssize_t n = pread(fd, target, sizeof target - 1, (off_t)at);
-    close(fd);
-    return n > 0 ? std::string(target, strnlen(target, (size_t)n)) : "";
+    return PathArg(pid, at);
+}
+
+// The bytes of every file the child wrote since its last flush, as they
+// were then, for the power cut a kill makes (killtrace.h).
+class Unflushed {
+public:
+    ~Unflushed()
+    {
+        for (auto &[key, f] : files_) ::close(f.fd);
+    }
+
+    // Before a call that changes the bytes of the file open as fd: the first
+    // since the file's last flush keeps what it holds now.
+    void Writing(pid_t pid, unsigned long long fd) { Keep(FdPath(pid, fd)); }
+
+    // Before an open that truncates path (relative to dirfd).
+    void Truncating(pid_t pid, long long dirfd, const std::string &path)
+    {
+        if (path.empty()) return;
+        if (path[0] == '/') return Keep(path);
+        char base[64];
+        if (dirfd == AT_FDCWD)
+            std::snprintf(base, sizeof base, "/proc/%d/cwd/", (int)pid);
+        else
+            std::snprintf(base, sizeof base, "/proc/%d/fd/%lld/", (int)pid, dirfd);
+        Keep(base + path);
+    }
+
+    // fsync or fdatasync of fd ran: its file is on the disk.
+    void Flushed(pid_t pid, unsigned long long fd)
+    {
+        struct stat st;
+        if (stat(FdPath(pid, fd).c_str(), &st) != 0) return;
+        const auto it = files_.find({st.st_dev, st.st_ino});
+        if (it == files_.end()) return;
+        ::close(it->second.fd);
+        files_.erase(it);
+    }
+
+    // syncfs ran: everything is.
+    void AllFlushed()
+    {
+        for (auto &[key, f] : files_) ::close(f.fd);
+        files_.clear();
+    }
+
+    // The cut, once the child is dead: every file back to its kept bytes.
+    std::vector<std::string> Cut()
+    {
+        std::vector<std::string> names;
+        for (auto &[key, f] : files_) {
+            struct stat st;
+            const bool same = fstat(f.fd, &st) == 0 && (size_t)st.st_size == f.bytes.size() &&
+                              Contents(f.fd) == f.bytes;
+            if (same) continue;
+            if (pwrite(f.fd, f.bytes.data(), f.bytes.size(), 0) != (ssize_t)f.bytes.size() ||
+                ftruncate(f.fd, (off_t)f.bytes.size()) != 0)
+                names.push_back("(not set back) " + f.name);
+            else
+                names.push_back(f.name);
+        }
+        AllFlushed();
+        return names;
+    }
+
+private:
+    struct Kept {
+        int fd;             // the tracer's own handle on the file
+        std::string bytes;  // as of its last flush
+        std::string name;
+    };
+
+    static std::string FdPath(pid_t pid, unsigned long long fd)
+    {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/%d/fd/%llu", (int)pid, fd);
+        return link;
+    }
+
+    static std::string Contents(int fd)
+    {
+        std::string out;
+        char buf[65536];
+        for (off_t at = 0;;) {
+            const ssize_t n = pread(fd, buf, sizeof buf, at);
+            if (n <= 0) break;
+            out.append(buf, (size_t)n);
+            at += n;
+        }
+        return out;
+    }
+
+    void Keep(const std::string &path)
+    {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;  // a new file: kept at its first write
+        if (files_.count({st.st_dev, st.st_ino})) return;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return;
+        char name[512] = {};
+        if (readlink(path.c_str(), name, sizeof name - 1) <= 0) std::snprintf(name, sizeof name, "%s", path.c_str());
+        files_[{st.st_dev, st.st_ino}] = Kept{fd, Contents(fd), name};
+    }
+
+    std::map<std::pair<dev_t, ino_t>, Kept> files_;
+};
+
+// What a call about to run does to the files the power cut sets back.
+void Unflush(Unflushed &unflushed, pid_t pid, const user_regs_struct &r)
+{
+    switch (r.orig_rax) {
+    case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2: case SYS_ftruncate:
+        unflushed.Writing(pid, r.rdi);
+        break;
+    case SYS_open:
+        if (r.rsi & O_TRUNC) unflushed.Truncating(pid, AT_FDCWD, PathArg(pid, r.rdi));
+        break;
+    case SYS_openat:
+        if (r.rdx & O_TRUNC) unflushed.Truncating(pid, (long long)(int)r.rdi, PathArg(pid, r.rsi));
+        break;
+    case SYS_creat: unflushed.Truncating(pid, AT_FDCWD, PathArg(pid, r.rdi)); break;
+    case SYS_fsync: case SYS_fdatasync: unflushed.Flushed(pid, r.rdi); break;
+    case SYS_syncfs: unflushed.AllFlushed(); break;
+    default: break;
+    }
 }
 
 // Runs op traced as the plan says.
@@ -165,7 +299,10 @@ KillResult Trace(const TracePlan &plan, const std::function<int()> &op)
         return !part.empty() && target.find(part) != std::string::npos;
     };
     int failSeen = 0, failed = 0;
-    bool full = false;
+    bool full = false, madeShort = false;
+    // Only a run that may be killed keeps what a power cut would lose.
+    const bool cuts = plan.killAt > 0 || !plan.killAtName.empty();
+    Unflushed unflushed;
     resume(pid, 0);
     std::set<pid_t> skipped;  // threads whose call was skipped: its return is set at the exit stop
     for (;;) {
@@ -201,22 +338,35 @@ KillResult Trace(const TracePlan &plan, const std::function<int()> &op)
                         kill(pid, SIGKILL);
                         while (waitpid(-pid, &status, __WALL) > 0 || errno == EINTR) {
                         }
+                        res.cut = unflushed.Cut();
                         return res;
                     }
                 }
+                bool runs = true;
                 if (kind & plan.failOn) {
                     ++failSeen;
                     full = full || failSeen == plan.failFrom || holds(target, plan.failAt);
                     if (full && (plan.failCount == 0 || failed < plan.failCount)) {
                         ++failed;
-                        // Call number -1 skips the call; a seccomp stop takes the
-                        // return value now, a plain trace at the call's exit.
-                        regs.orig_rax = (unsigned long long)-1;
-                        regs.rax = (unsigned long long)-plan.failError;
+                        const bool plainWrite = regs.orig_rax == SYS_write || regs.orig_rax == SYS_pwrite64;
+                        if (plan.failShort && !madeShort && plainWrite && regs.rdx > 1) {
+                            // The count is the third argument: half of it is written.
+                            madeShort = true;
+                            regs.rdx /= 2;
+                        } else {
+                            // Call number -1 skips the call; a seccomp stop takes the
+                            // return value now, a plain trace at the call's exit.
+                            regs.orig_rax = (unsigned long long)-1;
+                            regs.rax = (unsigned long long)-plan.failError;
+                            if (!filtered) skipped.insert(tid);
+                            runs = false;
+                        }
                         ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
-                        if (!filtered) skipped.insert(tid);
                     }
                 }
+                if (runs && cuts) Unflush(unflushed, pid, regs);
+            } else if (kind && cuts) {
+                Unflush(unflushed, pid, regs);
             }
         } else if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP) {
             pass = WSTOPSIG(status);  // a signal for the child: hand it on

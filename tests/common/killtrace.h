@@ -2,6 +2,15 @@
 // is killed on entry to its n-th file-changing system call (a write, fsync,
 // rename, unlink, link, truncate or an open for writing). A loop over every
 // such call shows what a power cut or a kill at that moment leaves behind.
+//
+// The kill is a power cut: what the child wrote into a file since that
+// file's last fsync or fdatasync (or the last syncfs) goes back to the
+// file's bytes as of then, so a file made since then and never flushed is
+// empty. The kernel writes such bytes back up to half a minute late, and a
+// cut loses them; a kill alone would keep them. The names (renames, links,
+// removals) stay as the child left them: ext4 commits them in their order.
+// So a client that flushes every write before anything that depends on it
+// ends the same after either.
 #pragma once
 #include <cerrno>
 #include <functional>
@@ -27,6 +36,9 @@ struct KillResult {
     // With killAt or failFrom 0, the file each of them changed (the path
     // named or the descriptor's file), in their order.
     std::vector<std::string> targets;
+    // After a kill: the files whose bytes the power cut set back, by the
+    // name they had when first written since their last flush.
+    std::vector<std::string> cut;
 };
 
 // True where the trace runs (x86-64 Linux); elsewhere RunKilledAt runs op
@@ -54,12 +66,16 @@ KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigne
 // call of the kinds in killOn, or to the first of them whose file's name
 // holds killAtName. The result counts the calls of killOn's kinds and, with
 // record, names each one's file.
+// With failShort, the first call that fails, when it is a write of more
+// than one byte, writes half of them instead and succeeds, as ext4 does
+// near its end: only the calls after it fail.
 struct TracePlan {
     unsigned failOn = KILL_DATA;
     int failFrom = 0;
     std::string failAt;
     int failCount = 0;
     int failError = ENOSPC;  // EROFS: a folder that may not be written
+    bool failShort = false;
     unsigned killOn = KILL_ALL;
     int killAt = 0;
     std::string killAtName;

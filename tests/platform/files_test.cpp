@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/killtrace.h"
 #include "common/testutil.h"
 #include "platform/files.h"
 
@@ -529,4 +530,80 @@ TEST(FilesTogether, MissingTargetsAndBrokenNotes)
     EXPECT_EQ(FinishFilesTogether(".notiz"), 0) << "nothing left to finish";
     char kurz[4];
     EXPECT_FALSE(StageFileBeside("da", kurz, sizeof kurz));
+}
+
+// A kill in the trace is a power cut: a file written in place keeps its new
+// bytes only when they reached the disk before the kill, and a new file
+// never flushed is empty, while the names stay as the kill found them.
+TEST(PowerCut, OnlyWhatReachedTheDiskStays)
+{
+    if (!KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    const struct {
+        const char *name;
+        bool toDisk;
+        const char *kept;
+    } rows[] = {
+        {"handed to the kernel only", false, "old!"},
+        {"put on the disk", true, "new!"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ScratchDir dir(KillLoopParent());
+        WriteText("prefs", "old!");
+        const KillResult cut = RunKilledAt(
+            1,
+            [&] {
+                BPTR f = Open("prefs", MODE_OLDFILE);
+                const bool written = f && Write(f, "new!", 4) == 4 && (r.toDisk ? FlushToDisk(f) : std::fflush(f) == 0);
+                Close(f);
+                if (!written) return 2;
+                std::FILE *made = std::fopen("made", "wb");
+                std::fputs("never flushed", made);
+                std::fclose(made);
+                return SaveMem2File("after", "x", 1);  // killed at its rename
+            },
+            KILL_RENAMES);
+        ASSERT_FALSE(cut.finished) << "status " << cut.status;
+        EXPECT_EQ(Text("prefs"), r.kept);
+        EXPECT_TRUE(Exists("made"));
+        EXPECT_EQ(Text("made"), "");
+        EXPECT_EQ(cut.cut.size(), r.toDisk ? 1u : 2u);
+    }
+}
+
+// On ext4 a write near the end of the room writes part of its bytes and
+// only the next one fails. The durable copy goes on with the rest; when
+// there is no room for it, the reason it leaves is the full disk, not
+// whatever an earlier call left in errno.
+TEST(CopyFileDurable, AWriteInPartGoesOnAndAFullDiskIsItsOwnReason)
+{
+    if (!KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    const struct {
+        const char *name;
+        int failCount;  // 1: only the write in part, then room again
+        int status;     // 0 copied whole, 2 failed with ENOSPC
+    } rows[] = {
+        {"room again after the write in part", 1, 0},
+        {"no room after it", 0, 2},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ScratchDir dir(KillLoopParent());
+        const std::string bytes(5000, 'm');
+        WriteText("mail", bytes);
+        TracePlan plan;
+        plan.failFrom = 1;
+        plan.failCount = r.failCount;
+        plan.failShort = true;
+        const KillResult run = RunTraced(plan, [] {
+            errno = ENOENT;  // a stale reason from an earlier call
+            if (CopyFileDurable("mail", "copy")) return 1;
+            return errno == ENOSPC ? 2 : 3;
+        });
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.status, r.status) << "0 copied, 2 the disk is full, 3 another reason";
+        if (r.status == 0) {
+            EXPECT_EQ(Text("copy"), bytes);
+        }
+    }
 }

@@ -365,31 +365,42 @@ protected:
 // writes from the journal's first to the key's: every file is as it was
 // (the mail and the key with them), the player is told once why, nothing is
 // left to tell, and the same mail applied with room then makes the realm
-// that an apply with room from the start makes.
+// that an apply with room from the start makes. The write where the room
+// ends fails whole, or (as on ext4) writes part of its bytes first.
 TEST_F(FullDisk, AnApplyThatRunsOutOfRoomKeepsTheTurnForTheNextDownload)
 {
     EXPECT_NE(writes_.front().find(TURN_JOURNAL + 2), std::string::npos) << writes_.front();
     EXPECT_NE(writes_.back().find("Prefs.vek"), std::string::npos) << writes_.back();
-    // The journal's first write, the unpacking of the mail into the received
-    // pool (the apply's first large write), the first of an early chunk step
-    // (the goods), of the fields and of the statistics, the key's, and (but
-    // in the slow builds) a spread between.
+    // The journal's first write, its copy of the mail, the unpacking of the
+    // mail into the received pool (the apply's first large write), the first
+    // of an early chunk step (the goods), of the fields and of the
+    // statistics, the key's, and (but in the slow builds) a spread between.
     const int writes = (int)writes_.size();
-    std::set<int> points = {1, FirstTo(writes_, "POP3In/.GameChunk"), FirstTo(writes_, "WarenChunk"),
-                            FirstTo(writes_, "Map/.C_"), FirstTo(writes_, "Statistikdaten"), writes};
+    std::set<int> points = {1,
+                            FirstTo(writes_, "TurnJournal.new/mail.email"),
+                            FirstTo(writes_, "POP3In/.GameChunk"),
+                            FirstTo(writes_, "WarenChunk"),
+                            FirstTo(writes_, "Map/.C_"),
+                            FirstTo(writes_, "Statistikdaten"),
+                            writes};
     for (int i = 1; i < 5 && !vektest::SlowBuild(); ++i) points.insert(1 + (int)((long)i * (writes - 1) / 5));
     for (int k : points) {
-        SCOPED_TRACE(k);
-        InRealm([&] {
-            const auto before = Tree();
-            const vektest::KillResult full = vektest::RunDiskFullFrom(k, Download(true));
-            ASSERT_TRUE(full.finished);
-            EXPECT_EQ(full.status, 0) << "1 applied, 2 not told in the box, 4 left to tell";
-            EXPECT_EQ(TreeDiff(before, Tree()), "") << "the disk filled at write " << k << " of " << writes;
-            for (const char *left : {"TurnJournal.new", "TurnJournal.old"}) EXPECT_FALSE(vektest::Exists(left)) << left;
-            EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
-            EXPECT_EQ(TreeDiff(reference_, Tree()), "") << "applied with room after the disk filled at write " << k;
-        });
+        for (bool part : {false, true}) {
+            SCOPED_TRACE(std::to_string(k) + (part ? ", written in part" : ", failed whole"));
+            InRealm([&] {
+                const auto before = Tree();
+                vektest::TracePlan plan;
+                plan.failFrom = k;
+                plan.failShort = part;
+                const vektest::KillResult full = vektest::RunTraced(plan, Download(true));
+                ASSERT_TRUE(full.finished);
+                EXPECT_EQ(full.status, 0) << "1 applied, 2 not told in the box, 4 left to tell";
+                EXPECT_EQ(TreeDiff(before, Tree()), "") << "the disk filled at write " << k << " of " << writes;
+                for (const char *left : {"TurnJournal.new", "TurnJournal.old"}) EXPECT_FALSE(vektest::Exists(left)) << left;
+                EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
+                EXPECT_EQ(TreeDiff(reference_, Tree()), "") << "applied with room after the disk filled at write " << k;
+            });
+        }
     }
     std::string at;
     for (int k : points) at += " " + std::to_string(k);
@@ -457,10 +468,13 @@ std::string NotWhole(const Files_ &before, const Files_ &applied, const Files_ &
 }  // namespace
 
 // An apply killed at a spread of its calls, from the journal's first to the
-// commit and just after it, then the start as the client runs it: before
-// anything reads the realm, every file is as before with the mail kept, or
-// every file is new; nothing is left to tell, and a download then makes the
-// realm that an uninterrupted one makes.
+// commit and on through the journal's drop to the download's last call, then
+// the start as the client runs it: before anything reads the realm, every
+// file is as before with the mail kept, or every file is new; nothing is
+// left to tell, and a download then makes the realm that an uninterrupted
+// one makes. The kill is a power cut (killtrace.h): after the commit, a
+// preference written in place and not yet on the disk would come back old
+// under a realm that is new, with the mail gone.
 TEST_F(FullDisk, TheStartSettlesAnApplyAKillCutOff)
 {
     std::vector<std::string> calls;
@@ -472,7 +486,7 @@ TEST_F(FullDisk, TheStartSettlesAnApplyAKillCutOff)
     const int journalIn = CallTo(calls, "./TurnJournal.new", begun);
     const int commit = CallTo(calls, "./TurnJournal", journalIn);
     ASSERT_TRUE(begun > 0 && journalIn > begun && commit > journalIn) << begun << " " << journalIn << " " << commit;
-    std::set<int> points = {begun, journalIn, commit, commit + 1};
+    std::set<int> points = {begun, journalIn, commit, commit + 1, (commit + total) / 2, total};
     const int spread = vektest::SlowBuild() ? 2 : 8;
     for (int i = 1; i <= spread; ++i) points.insert(journalIn + (int)((long)i * (commit - journalIn) / (spread + 1)));
     for (int k : points) {

@@ -168,46 +168,111 @@ TEST(ResidenzDownload, NoAnswerAndForeignMailsStay)
     EXPECT_EQ(Seen.opened, Seen.closed);
 }
 
+namespace {
+
+const std::string FETCHED_HEAD = "From: <op@game.test>\r\nSubject: @00001234\r\n\r\n";
+const std::string FETCHED_BODY = ";XEncode;turn\r\n";
+
+// A POP3 server holding one answer; asked records the commands it was given.
+std::function<void(int)> OneAnswer(std::vector<std::string> &asked)
+{
+    return [&asked](int fd) {
+        nettest::WriteAll(fd, "+OK ready\r\n");
+        for (std::string line; !(line = nettest::ReadUntil(fd, "\r\n")).empty();) {
+            asked.push_back(line.substr(0, 4));
+            const std::string command = asked.back();
+            if (command == "STAT" || command == "LIST") nettest::WriteAll(fd, "+OK 1 200\r\n");
+            else if (command == "TOP ") nettest::WriteAll(fd, "+OK\r\n" + FETCHED_HEAD + ".\r\n");
+            else if (command == "RETR") nettest::WriteAll(fd, "+OK\r\n" + FETCHED_HEAD + FETCHED_BODY + ".\r\n");
+            else nettest::WriteAll(fd, "+OK\r\n");
+            if (command == "QUIT") break;
+        }
+    };
+}
+
+}  // namespace
+
 // A mail the disk has no room for stays on the server, and the fetch's error
-// in the advisor's box says why.
+// in the advisor's box says why: when nothing of it could be written, and
+// when its write wrote part of it (as a disk near its end does) and the next
+// one failed.
 TEST(ResidenzDownload, AMailTheDiskHasNoRoomForStaysOnTheServerAndTheBoxSaysWhy)
 {
-    ScratchDir dir;
-    Fakes fakes;
-    const std::string head = "From: <op@game.test>\r\nSubject: @00001234\r\n\r\n";
-    std::vector<std::string> asked;
-    nettest::LoopPeer pop3(
-        [&](int fd) {
-            nettest::WriteAll(fd, "+OK ready\r\n");
-            for (std::string line; !(line = nettest::ReadUntil(fd, "\r\n")).empty();) {
-                asked.push_back(line.substr(0, 4));
-                const std::string command = asked.back();
-                if (command == "STAT" || command == "LIST") nettest::WriteAll(fd, "+OK 1 200\r\n");
-                else if (command == "TOP ") nettest::WriteAll(fd, "+OK\r\n" + head + ".\r\n");
-                else if (command == "RETR") nettest::WriteAll(fd, "+OK\r\n" + head + ";XEncode;turn\r\n.\r\n");
-                else nettest::WriteAll(fd, "+OK\r\n");
-                if (command == "QUIT") break;
-            }
-        },
-        1, false);
-    std::snprintf(UserSystem.OP.InterPOPName, 40, "%s", pop3.server().c_str());
-    std::fflush(stdout);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit full = {0, 0};
-        setrlimit(RLIMIT_FSIZE, &full);
-        ResidenzDownload(nullptr, nullptr);
-        const bool said = Said(Str(_VEK_RESIDOWNLOAD_FEHLER) + " : Konnte Mail 1 nicht speichern (the disk is full)");
-        _exit(said && !TakeWriteFailure(nullptr) ? 0 : 1);
+    const struct {
+        const char *name;
+        rlim_t room;  // the largest file the child may write
+    } rows[] = {
+        {"no room at all", 0},
+        {"room for part of the mail", (FETCHED_HEAD.size() + FETCHED_BODY.size()) / 2},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ScratchDir dir;
+        Fakes fakes;
+        std::vector<std::string> asked;
+        nettest::LoopPeer pop3(OneAnswer(asked), 1, false);
+        std::snprintf(UserSystem.OP.InterPOPName, 40, "%s", pop3.server().c_str());
+        std::fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit full = {r.room, r.room};
+            setrlimit(RLIMIT_FSIZE, &full);
+            ResidenzDownload(nullptr, nullptr);
+            const bool said =
+                Said(Str(_VEK_RESIDOWNLOAD_FEHLER) + " : Konnte Mail 1 nicht speichern (the disk is full)");
+            _exit(said && !TakeWriteFailure(nullptr) ? 0 : 1);
+        }
+        pop3.Serve();  // after the fork: the emulator of the big-endian runs forks no threads
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the box did not name the full disk once";
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "DELE"), 0) << "the mail left the server";
+        EXPECT_EQ(MailCount(), 0);
     }
-    pop3.Serve();  // after the fork: the emulator of the big-endian runs forks no threads
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the box did not name the full disk once";
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "DELE"), 0) << "the mail left the server";
-    EXPECT_EQ(MailCount(), 0);
+}
+
+// A power cut between the fetch's save of the mail and its flush before the
+// QUIT: the mail stands under its name whole (its bytes reached the disk
+// before the name did), and the server never heard the QUIT that would take
+// it away.
+TEST(ResidenzDownload, APowerCutBeforeTheFetchEndsLeavesTheSavedMailWhole)
+{
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    auto fetch = [] {
+        ResidenzDownload(nullptr, nullptr);
+        return 1;
+    };
+    // The flush of the received mails' folder, as the fetch's syncs name it.
+    int flush = 0;
+    {
+        ScratchDir dir(vektest::KillLoopParent());
+        Fakes fakes;
+        std::vector<std::string> asked;
+        nettest::LoopPeer pop3(OneAnswer(asked));
+        std::snprintf(UserSystem.OP.InterPOPName, 40, "%s", pop3.server().c_str());
+        const vektest::KillResult whole = vektest::RunKilledAt(0, fetch, vektest::KILL_SYNCS);
+        ASSERT_TRUE(whole.finished);
+        const std::string folder = "/Data/POP3In";
+        for (size_t i = 0; i < whole.targets.size() && !flush; ++i) {
+            const std::string &t = whole.targets[i];
+            if (t.size() >= folder.size() && t.compare(t.size() - folder.size(), folder.size(), folder) == 0)
+                flush = (int)i + 1;
+        }
+        ASSERT_GT(flush, 0) << "the fetch never flushed its folder";
+    }
+    ScratchDir dir(vektest::KillLoopParent());
+    Fakes fakes;
+    std::vector<std::string> asked;
+    {
+        nettest::LoopPeer pop3(OneAnswer(asked));
+        std::snprintf(UserSystem.OP.InterPOPName, 40, "%s", pop3.server().c_str());
+        ASSERT_FALSE(vektest::RunKilledAt(flush, fetch, vektest::KILL_SYNCS).finished);
+    }
+    const vektest::Bytes mail = vektest::ReadBytes("Data/POP3In/00001234.email");
+    EXPECT_EQ(std::string(mail.begin(), mail.end()), FETCHED_HEAD + FETCHED_BODY + ".\r\n");
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "QUIT"), 0);
 }
 
 TEST(ResidenzDownload, OnlyTheLettersOfTheSentTurnLeave)
