@@ -603,7 +603,7 @@ TEST(CopyFileDurable, AWriteInPartGoesOnAndAFullDiskIsItsOwnReason)
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.status, r.status) << "0 copied, 2 the disk is full, 3 another reason";
         if (r.status == 0) {
-            EXPECT_EQ(Text("copy"), bytes);
+            EXPECT_TRUE(Text("copy") == bytes) << Text("copy").size() << " of " << bytes.size() << " bytes copied";
         }
     }
 }

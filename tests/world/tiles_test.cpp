@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/filelimit.h"
+#include "common/killtrace.h"
 #include "common/testutil.h"
 #include "world/mapinfo.h"
 #include "platform/files.h"
@@ -296,6 +297,32 @@ TEST_F(Kacheln, ATileOfTwoNamesIsWrittenBackUnderItsOwnNameOnly)
         EXPECT_EQ(vektest::ReadBytes(tile) != before, r.room);
         std::remove(other.c_str());
     }
+}
+
+// The map's tiles are written back in place through their kept handles: a
+// power cut at the next change of another file keeps what was written back.
+TEST_F(Kacheln, ATileWrittenBackStaysThroughAPowerCutAtTheNextChange)
+{
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    for (LONG ty = 0; ty < 3; ++ty)
+        for (LONG tx = 0; tx < 3; ++tx) vektest::WriteBytes(TeilName("M_", tx, ty), MusterTeil(tx, ty));
+    vektest::TracePlan cut;
+    cut.killOn = vektest::KILL_RENAMES;
+    cut.killAtName = "after";
+    const vektest::KillResult run = vektest::RunTraced(cut, [] {
+        VekMapInfo *info = LadeKarte(0, 1, 1, "./Map");
+        if (!info) return 2;
+        FensterHex(info, 80, 40)->Art = 88;
+        if (ExitKarte(info) != 0) return 3;
+        return SaveMem2File("after", "x", 1);  // cut at its rename
+    });
+    ASSERT_FALSE(run.finished) << "status " << run.status;
+    const Bytes tile = vektest::ReadBytes(TeilName("M_", 1, 1));
+    ASSERT_EQ(tile.size(), TEIL_BYTES);
+    EXPECT_EQ(GetLE(tile, 8, 2), 88u);
+    Bytes rest = MusterTeil(1, 1), now = tile;
+    rest[8] = now[8] = 0;
+    EXPECT_EQ(now, rest);
 }
 
 TEST_F(Kacheln, ShortTileFileReadsAsZeroRest)
