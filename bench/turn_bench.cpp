@@ -2,10 +2,14 @@
 // local dovecot beside curl fetching the same three, and applying them to the
 // demo realm (unpack, journal, every chunk step, towns, fields, statistics)
 // beside reading and writing, with a flush, each file the apply changes once.
-// Prints the two ratios at the end.
+// Both again without the flushes that a write in place (the preferences, the
+// map tiles) and a saved mail make, as the client ran before a power cut
+// was made no worse than a kill: the cost of those flushes, on the disk the
+// work folder lies on (/tmp, or VEK_BENCH_DIR). Prints the ratios at the end.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <climits>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,11 +60,46 @@ std::string BuildDir()
 
 
 
+// While set, the interposed fdatasync below skips the flushes of the files
+// written in place and of the saved mails, and counts them.
+bool asBefore = false;
+long skipped = 0;
+
+bool FlushedSinceThePowerCutWork(int fd)
+{
+    char link[64], name[PATH_MAX] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    if (readlink(link, name, sizeof name - 1) <= 0) return false;
+    const std::string n = name;
+    auto ends = [&n](const std::string &tail) {
+        return n.size() >= tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const bool inPlace = ends("/Data/Prefs.vek") || ends("/Data/BTPrefs.vek") ||
+                         (n.find("/Map/") != std::string::npos && ends(".map"));
+    const bool savedMail = n.find("/.") != std::string::npos && n.find(".email.") != std::string::npos;
+    return inPlace || savedMail;
+}
+
+}  // namespace
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto real = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+    if (asBefore && FlushedSinceThePowerCutWork(fd)) {
+        ++skipped;
+        return 0;
+    }
+    return real(fd);
+}
+
+namespace {
+
 std::string work, demo, player;
 std::vector<std::string> mails;
 int popPort = 0;
 bool popOk = false;
-double times[4];  // client fetch, curl fetch, apply, read-write baseline
+double times[6];  // client fetch, curl fetch, apply, read-write baseline, fetch and apply as before
+long skippedPerApply = 0, skippedPerFetch = 0;
 std::vector<std::string> changed;  // files the apply changes
 
 // The n-th answer: the demo's received pool a quarter later per answer, with
@@ -250,26 +289,48 @@ void BM_ReadWriteChangedFiles(benchmark::State &state)
                 std::string path = dir + "/" + name;
                 ULONG size = GetFileSize(path.c_str());
                 APTR data = size ? LoadFile2Mem(path.c_str(), 0) : nullptr;
-                if (!WriteFileAtomic(path.c_str(), data ? data : "", size, -1)) std::abort();
+                if (WriteFileAtomic(path.c_str(), data ? data : "", size, -1) != (int)size) std::abort();
                 FreeVec(data);
             }
         }
     }
 }
 
+// The same without the flushes of the writes in place and of the saved mails.
+void BM_FetchThreeTurnsAsBefore(benchmark::State &state)
+{
+    asBefore = true;
+    skipped = 0;
+    BM_FetchThreeTurns(state);
+    asBefore = false;
+    skippedPerFetch = skipped / (long)state.iterations();
+}
+
+void BM_ApplyThreeTurnsAsBefore(benchmark::State &state)
+{
+    asBefore = true;
+    skipped = 0;
+    BM_ApplyThreeTurns(state);
+    asBefore = false;
+    skippedPerApply = skipped / (long)state.iterations();
+}
+
 BENCHMARK(BM_FetchThreeTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FetchThreeTurnsAsBefore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CurlFetchThreeTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ApplyThreeTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ApplyThreeTurnsAsBefore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadWriteChangedFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        static const char *names[4] = {"BM_FetchThreeTurns", "BM_CurlFetchThreeTurns", "BM_ApplyThreeTurns",
-                                       "BM_ReadWriteChangedFiles"};
+        static const char *names[6] = {"BM_FetchThreeTurns",       "BM_CurlFetchThreeTurns",
+                                       "BM_ApplyThreeTurns",       "BM_ReadWriteChangedFiles",
+                                       "BM_FetchThreeTurnsAsBefore", "BM_ApplyThreeTurnsAsBefore"};
         for (const auto &r : runs)
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 6; ++i)
                 if (r.benchmark_name().rfind(names[i], 0) == 0 && r.benchmark_name().size() >= std::strlen(names[i]) &&
                     (r.benchmark_name().size() == std::strlen(names[i]) || r.benchmark_name()[std::strlen(names[i])] == '/'))
                     times[i] = r.GetAdjustedRealTime() / 1000.0;
@@ -282,10 +343,15 @@ public:
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/vekturnbench.XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    work = tmpl;
-    chmod(tmpl, 0755);  // the mail servers' own users reach the rig below
+    // The flushes cost what the disk below makes them cost: VEK_BENCH_DIR
+    // names another place than /tmp (not a memory file system).
+    const char *parent = std::getenv("VEK_BENCH_DIR");
+    std::string tmplText = std::string(parent && *parent ? parent : "/tmp") + "/vekturnbench.XXXXXX";
+    std::vector<char> tmpl(tmplText.begin(), tmplText.end());
+    tmpl.push_back(0);
+    if (!mkdtemp(tmpl.data())) return 1;
+    work = tmpl.data();
+    chmod(tmpl.data(), 0755);  // the mail servers' own users reach the rig below
     demo = work + "/demo";
     fs::create_directories(work + "/in");
     fs::create_directories(work + "/curl");
@@ -317,6 +383,12 @@ int main(int argc, char **argv)
         std::printf("Apply of %d answers: %.3f s; reading and writing the %zu changed files once per answer: %.3f s; "
                     "ratio %.2f\n",
                     kMails, times[2], changed.size(), times[3], times[2] / times[3]);
+    if (times[0] > 0 && times[4] > 0)
+        std::printf("Fetch with each saved mail flushed: %.3f s; without (%ld flushes fewer): %.3f s; ratio %.2f\n",
+                    times[0], skippedPerFetch, times[4], times[0] / times[4]);
+    if (times[2] > 0 && times[5] > 0)
+        std::printf("Apply with the writes in place flushed: %.3f s; without (%ld flushes fewer): %.3f s; ratio %.2f\n",
+                    times[2], skippedPerApply, times[5], times[2] / times[5]);
     RunQuiet({SourceDir() + "/tools/netrig.sh", "stop", rig});
     std::error_code ec;
     fs::remove_all(work, ec);
