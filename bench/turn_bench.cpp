@@ -296,24 +296,19 @@ void BM_ReadWriteChangedFiles(benchmark::State &state)
     }
 }
 
-// The same without the flushes of the writes in place and of the saved mails.
-void BM_FetchThreeTurnsAsBefore(benchmark::State &state)
+// The same without the flushes of the writes in place and of the saved
+// mails; perRun gets how many each run left out.
+void AsBefore(benchmark::State &state, void (*bench)(benchmark::State &), long *perRun)
 {
     asBefore = true;
     skipped = 0;
-    BM_FetchThreeTurns(state);
+    bench(state);
     asBefore = false;
-    skippedPerFetch = skipped / (long)state.iterations();
+    *perRun = skipped / (long)state.iterations();
 }
 
-void BM_ApplyThreeTurnsAsBefore(benchmark::State &state)
-{
-    asBefore = true;
-    skipped = 0;
-    BM_ApplyThreeTurns(state);
-    asBefore = false;
-    skippedPerApply = skipped / (long)state.iterations();
-}
+void BM_FetchThreeTurnsAsBefore(benchmark::State &state) { AsBefore(state, BM_FetchThreeTurns, &skippedPerFetch); }
+void BM_ApplyThreeTurnsAsBefore(benchmark::State &state) { AsBefore(state, BM_ApplyThreeTurns, &skippedPerApply); }
 
 BENCHMARK(BM_FetchThreeTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FetchThreeTurnsAsBefore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
