@@ -396,7 +396,8 @@ TEST_F(FullDisk, AnApplyThatRunsOutOfRoomKeepsTheTurnForTheNextDownload)
                 ASSERT_TRUE(full.finished);
                 EXPECT_EQ(full.status, 0) << "1 applied, 2 not told in the box, 4 left to tell";
                 EXPECT_EQ(TreeDiff(before, Tree()), "") << "the disk filled at write " << k << " of " << writes;
-                for (const char *left : {"TurnJournal.new", "TurnJournal.old"}) EXPECT_FALSE(vektest::Exists(left)) << left;
+                for (const char *left : {"TurnJournal.new", "TurnJournal.old"})
+                    EXPECT_FALSE(vektest::Exists(left)) << left;
                 EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
                 EXPECT_EQ(TreeDiff(reference_, Tree()), "") << "applied with room after the disk filled at write " << k;
             });
