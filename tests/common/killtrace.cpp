@@ -154,14 +154,43 @@ public:
     // Before an open that truncates path (relative to dirfd).
     void Truncating(pid_t pid, long long dirfd, const std::string &path)
     {
-        if (path.empty()) return;
-        if (path[0] == '/') return Keep(path);
+        if (!path.empty()) Keep(Resolved(pid, dirfd, path));
+    }
+
+    // Before a call that changes the file path leads to (a file's bytes or an
+    // open for writing; "" for a change of names: a rename, link or
+    // removal): every other file written in place whose bytes are not on
+    // the disk yet is named in out, once until its next flush. A file
+    // written in place is one that held bytes before its first write since
+    // its last flush; a new file is not one.
+    void Changing(const std::string &path, const std::string &call, std::vector<std::string> &out)
+    {
+        struct stat st;
+        const bool named = !path.empty() && stat(path.c_str(), &st) == 0;
+        for (auto &[key, f] : files_) {
+            if ((named && key == std::make_pair(st.st_dev, st.st_ino)) || f.bytes.empty() || f.told) continue;
+            f.told = true;
+            out.push_back(f.name + " before " + call);
+        }
+    }
+
+    // A path a call names, relative to dirfd (AT_FDCWD: the working folder).
+    static std::string Resolved(pid_t pid, long long dirfd, const std::string &path)
+    {
+        if (path.empty() || path[0] == '/') return path;
         char base[64];
         if (dirfd == AT_FDCWD)
             std::snprintf(base, sizeof base, "/proc/%d/cwd/", (int)pid);
         else
             std::snprintf(base, sizeof base, "/proc/%d/fd/%lld/", (int)pid, dirfd);
-        Keep(base + path);
+        return base + path;
+    }
+
+    static std::string FdPath(pid_t pid, unsigned long long fd)
+    {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/%d/fd/%llu", (int)pid, fd);
+        return link;
     }
 
     // fsync or fdatasync of fd ran: its file is on the disk.
@@ -206,14 +235,8 @@ private:
         int fd;             // the tracer's own handle on the file
         std::string bytes;  // as of its last flush
         std::string name;
+        bool told = false;  // named by Changing since then
     };
-
-    static std::string FdPath(pid_t pid, unsigned long long fd)
-    {
-        char link[64];
-        std::snprintf(link, sizeof link, "/proc/%d/fd/%llu", (int)pid, fd);
-        return link;
-    }
 
     static std::string Contents(int fd)
     {
@@ -237,15 +260,34 @@ private:
         if (fd < 0) return;
         char name[512] = {};
         if (readlink(path.c_str(), name, sizeof name - 1) <= 0) std::snprintf(name, sizeof name, "%s", path.c_str());
-        files_[{st.st_dev, st.st_ino}] = Kept{fd, Contents(fd), name};
+        files_[{st.st_dev, st.st_ino}] = Kept{fd, Contents(fd), name, false};
     }
 
     std::map<std::pair<dev_t, ino_t>, Kept> files_;
 };
 
-// What a call about to run does to the files the power cut sets back.
-void Unflush(Unflushed &unflushed, pid_t pid, const user_regs_struct &r)
+// The file a call about to run changes, for Unflushed::Changing: its
+// descriptor's or its path's, "" for a change of names.
+std::string ChangedFile(pid_t pid, const user_regs_struct &r)
 {
+    switch (r.orig_rax) {
+    case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2:
+    case SYS_ftruncate: case SYS_fchmod:
+        return Unflushed::FdPath(pid, r.rdi);
+    case SYS_open: case SYS_creat: case SYS_truncate: case SYS_chmod:
+        return Unflushed::Resolved(pid, AT_FDCWD, PathArg(pid, r.rdi));
+    case SYS_openat: case SYS_fchmodat:
+        return Unflushed::Resolved(pid, (long long)(int)r.rdi, PathArg(pid, r.rsi));
+    default: return "";
+    }
+}
+
+// What a call about to run does to the files the power cut sets back; with
+// told, the files written in place it finds not yet on the disk.
+void Unflush(Unflushed &unflushed, pid_t pid, const user_regs_struct &r, unsigned kind, std::vector<std::string> *told)
+{
+    if (told && (kind & (KILL_WRITES | KILL_RENAMES | KILL_UNLINKS)))
+        unflushed.Changing(ChangedFile(pid, r), TargetOf(pid, r), *told);
     switch (r.orig_rax) {
     case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2: case SYS_ftruncate:
         unflushed.Writing(pid, r.rdi);
@@ -300,8 +342,10 @@ KillResult Trace(const TracePlan &plan, const std::function<int()> &op)
     };
     int failSeen = 0, failed = 0;
     bool full = false, madeShort = false;
-    // Only a run that may be killed keeps what a power cut would lose.
-    const bool cuts = plan.killAt > 0 || !plan.killAtName.empty();
+    // Only a run that may be killed, or that is checked, keeps what a power
+    // cut would lose.
+    const bool track = plan.killAt > 0 || !plan.killAtName.empty() || plan.checkFlushed;
+    std::vector<std::string> *told = plan.checkFlushed ? &res.unflushed : nullptr;
     Unflushed unflushed;
     resume(pid, 0);
     std::set<pid_t> skipped;  // threads whose call was skipped: its return is set at the exit stop
@@ -364,9 +408,9 @@ KillResult Trace(const TracePlan &plan, const std::function<int()> &op)
                         ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
                     }
                 }
-                if (runs && cuts) Unflush(unflushed, pid, regs);
-            } else if (kind && cuts) {
-                Unflush(unflushed, pid, regs);
+                if (runs && track) Unflush(unflushed, pid, regs, kind, told);
+            } else if (kind && track) {
+                Unflush(unflushed, pid, regs, kind, told);
             }
         } else if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP) {
             pass = WSTOPSIG(status);  // a signal for the child: hand it on

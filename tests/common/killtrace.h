@@ -39,6 +39,10 @@ struct KillResult {
     // After a kill: the files whose bytes the power cut set back, by the
     // name they had when first written since their last flush.
     std::vector<std::string> cut;
+    // With checkFlushed: each file written in place whose new bytes were not
+    // yet on the disk when another file changed, as "<file> before <the
+    // call's file>" (a power cut there would keep that change and lose them).
+    std::vector<std::string> unflushed;
 };
 
 // True where the trace runs (x86-64 Linux); elsewhere RunKilledAt runs op
@@ -66,6 +70,8 @@ KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigne
 // call of the kinds in killOn, or to the first of them whose file's name
 // holds killAtName. The result counts the calls of killOn's kinds and, with
 // record, names each one's file.
+// With checkFlushed, the result names every file written in place whose
+// bytes were not yet on the disk when another file changed (KillResult).
 // With failShort, the first call that fails, when it is a write of more
 // than one byte, writes half of them instead and succeeds, as ext4 does
 // near its end: only the calls after it fail.
@@ -80,6 +86,7 @@ struct TracePlan {
     int killAt = 0;
     std::string killAtName;
     bool record = false;
+    bool checkFlushed = false;
 };
 KillResult RunTraced(const TracePlan &plan, const std::function<int()> &op);
 

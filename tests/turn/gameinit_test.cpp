@@ -241,9 +241,9 @@ Erststart ZweiMoeglichkeiten()
     return s;
 }
 
-// A set-up killed at any file change and run again equals one uninterrupted
-// set-up with the same dice: whatever dungeon the cut-off attempt chose, or
-// half wrote, never shows in the new tiles.
+// A set-up killed at any file change (a power cut) and run again equals one
+// uninterrupted set-up with the same dice: whatever dungeon the cut-off
+// attempt chose, or half wrote, never shows in the new tiles.
 TEST_F(Spielstart, KilledAtEveryWriteAndRunAgainEqualsOneSetUp)
 {
     if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
@@ -269,9 +269,15 @@ TEST_F(Spielstart, KilledAtEveryWriteAndRunAgainEqualsOneSetUp)
     {
         vektest::ScratchDir inner(vektest::KillLoopParent());
         prepare();
-        const vektest::KillResult whole = vektest::RunKilledAt(0, run);
+        // Counted call by call, with no file changing while a preference
+        // written before it is not yet on the disk.
+        vektest::TracePlan counted;
+        counted.failOn = 0;
+        counted.checkFlushed = true;
+        const vektest::KillResult whole = vektest::RunTraced(counted, run);
         ASSERT_TRUE(whole.finished);
         ASSERT_EQ(turntest::TreeDiff(reference, turntest::Tree()), "");
+        EXPECT_EQ(whole.unflushed, std::vector<std::string>{});
         total = whole.changes;
     }
     for (int k : vektest::TraceKillPoints(total)) {

@@ -408,6 +408,25 @@ TEST_F(FullDisk, AnApplyThatRunsOutOfRoomKeepsTheTurnForTheNextDownload)
     std::printf("a download on a disk that filled at its writes%s of %d\n", at.c_str(), writes);
 }
 
+// A whole download, call by call: no file changes while a file written in
+// place (the preferences) holds bytes that are not yet on the disk, so a
+// power cut anywhere keeps no change without the values written before it.
+TEST_F(FullDisk, EveryWriteInPlaceIsOnTheDiskBeforeAnotherFileChanges)
+{
+    InRealm([&] {
+        vektest::TracePlan checked;
+        checked.failOn = 0;
+        checked.checkFlushed = true;
+        const vektest::KillResult run = vektest::RunTraced(checked, Download(false));
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.status, 0);
+        std::string unflushed;
+        for (const std::string &u : run.unflushed) unflushed += "\n" + u;
+        EXPECT_EQ(unflushed, "");
+        EXPECT_EQ(TreeDiff(reference_, Tree()), "");
+    });
+}
+
 // An apply killed after its mail left and repeated on a full disk: when the
 // files cannot even be put back, the journal keeps them and the mail; when
 // the repeated apply runs out of room, the files go back and the mail

@@ -388,9 +388,15 @@ TEST(ResidenzDownload, KilledAtEveryFileChangeEndsLikeAnUninterruptedRun)
         ScratchDir dir(vektest::KillLoopParent());
         Fakes fakes;
         prepare();
-        const vektest::KillResult whole = vektest::RunKilledAt(0, download);
+        // Counted call by call, with no file changing while a preference
+        // written before it is not yet on the disk.
+        vektest::TracePlan counted;
+        counted.failOn = 0;
+        counted.checkFlushed = true;
+        const vektest::KillResult whole = vektest::RunTraced(counted, download);
         ASSERT_TRUE(whole.finished);
         EXPECT_EQ(Tree(), reference);
+        EXPECT_EQ(whole.unflushed, std::vector<std::string>{});
         total = whole.changes;
     }
     for (int k : vektest::TraceKillPoints(total)) {
