@@ -147,14 +147,19 @@ public:
         for (auto &[key, f] : files_) ::close(f.fd);
     }
 
-    // Before a call that changes the bytes of the file open as fd: the first
-    // since the file's last flush keeps what it holds now.
-    void Writing(pid_t pid, unsigned long long fd) { Keep(FdPath(pid, fd)); }
-
-    // Before an open that truncates path (relative to dirfd).
-    void Truncating(pid_t pid, long long dirfd, const std::string &path)
+    // Before a call that changes the bytes of the file path leads to (a
+    // write or a truncation): the first since the file's last flush keeps
+    // what it holds now. A file not there yet is kept at its first write.
+    void Keep(const std::string &path)
     {
-        if (!path.empty()) Keep(Resolved(pid, dirfd, path));
+        struct stat st;
+        if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+        if (files_.count({st.st_dev, st.st_ino})) return;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return;
+        char name[512] = {};
+        if (readlink(path.c_str(), name, sizeof name - 1) <= 0) std::snprintf(name, sizeof name, "%s", path.c_str());
+        files_[{st.st_dev, st.st_ino}] = Kept{fd, Contents(fd), name, false};
     }
 
     // Before a call that changes the file path leads to (a file's bytes or an
@@ -251,18 +256,6 @@ private:
         return out;
     }
 
-    void Keep(const std::string &path)
-    {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;  // a new file: kept at its first write
-        if (files_.count({st.st_dev, st.st_ino})) return;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) return;
-        char name[512] = {};
-        if (readlink(path.c_str(), name, sizeof name - 1) <= 0) std::snprintf(name, sizeof name, "%s", path.c_str());
-        files_[{st.st_dev, st.st_ino}] = Kept{fd, Contents(fd), name, false};
-    }
-
     std::map<std::pair<dev_t, ino_t>, Kept> files_;
 };
 
@@ -286,19 +279,19 @@ std::string ChangedFile(pid_t pid, const user_regs_struct &r)
 // told, the files written in place it finds not yet on the disk.
 void Unflush(Unflushed &unflushed, pid_t pid, const user_regs_struct &r, unsigned kind, std::vector<std::string> *told)
 {
-    if (told && (kind & (KILL_WRITES | KILL_RENAMES | KILL_UNLINKS)))
-        unflushed.Changing(ChangedFile(pid, r), TargetOf(pid, r), *told);
+    const std::string file = ChangedFile(pid, r);
+    if (told && (kind & (KILL_WRITES | KILL_RENAMES | KILL_UNLINKS))) unflushed.Changing(file, TargetOf(pid, r), *told);
     switch (r.orig_rax) {
     case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2: case SYS_ftruncate:
-        unflushed.Writing(pid, r.rdi);
+    case SYS_creat:
+        unflushed.Keep(file);
         break;
     case SYS_open:
-        if (r.rsi & O_TRUNC) unflushed.Truncating(pid, AT_FDCWD, PathArg(pid, r.rdi));
+        if (r.rsi & O_TRUNC) unflushed.Keep(file);
         break;
     case SYS_openat:
-        if (r.rdx & O_TRUNC) unflushed.Truncating(pid, (long long)(int)r.rdi, PathArg(pid, r.rsi));
+        if (r.rdx & O_TRUNC) unflushed.Keep(file);
         break;
-    case SYS_creat: unflushed.Truncating(pid, AT_FDCWD, PathArg(pid, r.rdi)); break;
     case SYS_fsync: case SYS_fdatasync: unflushed.Flushed(pid, r.rdi); break;
     case SYS_syncfs: unflushed.AllFlushed(); break;
     default: break;
@@ -463,6 +456,14 @@ KillResult RunDiskFullFrom(int failFrom, const std::function<int()> &op, unsigne
 KillResult RunTraced(const TracePlan &, const std::function<int()> &op) { return RunKilledAt(0, op, KILL_ALL); }
 
 #endif
+
+KillResult RunCheckingFlushes(const std::function<int()> &op)
+{
+    TracePlan plan;
+    plan.failOn = 0;
+    plan.checkFlushed = true;
+    return RunTraced(plan, op);
+}
 
 std::string KillLoopParent()
 {

@@ -90,6 +90,10 @@ struct TracePlan {
 };
 KillResult RunTraced(const TracePlan &plan, const std::function<int()> &op);
 
+// op traced to its end with checkFlushed: the result counts its file-changing
+// calls, as RunKilledAt(0, op) does, and names its unflushed writes in place.
+KillResult RunCheckingFlushes(const std::function<int()> &op);
+
 // Where a kill loop's scratch folders go: a memory file system when there is
 // one, since a loop counts the calls and their order, and a few hundred runs
 // that each wait for the disk at every flush cost minutes.

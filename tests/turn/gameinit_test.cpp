@@ -271,10 +271,7 @@ TEST_F(Spielstart, KilledAtEveryWriteAndRunAgainEqualsOneSetUp)
         prepare();
         // Counted call by call, with no file changing while a preference
         // written before it is not yet on the disk.
-        vektest::TracePlan counted;
-        counted.failOn = 0;
-        counted.checkFlushed = true;
-        const vektest::KillResult whole = vektest::RunTraced(counted, run);
+        const vektest::KillResult whole = vektest::RunCheckingFlushes(run);
         ASSERT_TRUE(whole.finished);
         ASSERT_EQ(turntest::TreeDiff(reference, turntest::Tree()), "");
         EXPECT_EQ(whole.unflushed, std::vector<std::string>{});

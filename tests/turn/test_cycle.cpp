@@ -414,10 +414,7 @@ TEST_F(FullDisk, AnApplyThatRunsOutOfRoomKeepsTheTurnForTheNextDownload)
 TEST_F(FullDisk, EveryWriteInPlaceIsOnTheDiskBeforeAnotherFileChanges)
 {
     InRealm([&] {
-        vektest::TracePlan checked;
-        checked.failOn = 0;
-        checked.checkFlushed = true;
-        const vektest::KillResult run = vektest::RunTraced(checked, Download(false));
+        const vektest::KillResult run = vektest::RunCheckingFlushes(Download(false));
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.status, 0);
         std::string unflushed;

@@ -390,10 +390,7 @@ TEST(ResidenzDownload, KilledAtEveryFileChangeEndsLikeAnUninterruptedRun)
         prepare();
         // Counted call by call, with no file changing while a preference
         // written before it is not yet on the disk.
-        vektest::TracePlan counted;
-        counted.failOn = 0;
-        counted.checkFlushed = true;
-        const vektest::KillResult whole = vektest::RunTraced(counted, download);
+        const vektest::KillResult whole = vektest::RunCheckingFlushes(download);
         ASSERT_TRUE(whole.finished);
         EXPECT_EQ(Tree(), reference);
         EXPECT_EQ(whole.unflushed, std::vector<std::string>{});
