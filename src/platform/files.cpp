@@ -92,15 +92,18 @@ APTR LoadFile2Mem(const char *name, ULONG memFlags)
 namespace {
 
 // The rename itself survives a power cut only once the directory is on disk.
-void SyncDirectoryOf(const char *name)
+// 0 with errno the reason when it is not.
+int SyncDirectoryOf(const char *name)
 {
     std::string dir = name;
     size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    fsync(fd);
+    if (fd < 0) return 0;
+    const int error = fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
+    errno = error;
+    return error ? 0 : 1;
 }
 
 }  // namespace
@@ -113,6 +116,8 @@ int CreateTempBeside(const char *name, char *tmp, ULONG tmpSize)
     const std::string dir = slash ? std::string(name, (size_t)(slash - name) + 1) : std::string();
     const std::string base = slash ? slash + 1 : name;
     if (base.empty()) return -1;
+    // A new file follows: what was written in place before it goes first.
+    if (!FlushWritesInPlace(name)) return -1;
     errno = ENAMETOOLONG;
     // A leading "." hides the file from every reader's mask (*.email, *.vek ...).
     const std::string prefix = "." + base + ".";
@@ -199,6 +204,7 @@ int WriteAllTo(int fd, const void *data, size_t size, size_t *written)
 
 int CopyFileDurable(const char *from, const char *to)
 {
+    if (!FlushWritesInPlace()) return 0;
     const int in = ::open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0) return 0;
     struct stat st;
@@ -249,8 +255,11 @@ int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode
         ok = false;
     }
     if (ok && std::rename(tmp, name) == 0) {
-        SyncDirectoryOf(name);
-        return (int)length;
+        if (SyncDirectoryOf(name)) return (int)length;
+        // In place, but not sure to stay there: what depends on it must not follow.
+        error = errno;
+        NoteWriteFailure(name, error);
+        return -1;
     }
     if (ok) error = errno;  // the rename failed
     ::unlink(tmp);
@@ -363,6 +372,7 @@ int MoveFile(const char *source, const char *dest)
     std::printf("Routine: MoveFile\n");
     if (!source || !dest) return 0;
     if (SameFile(source, dest)) return 0;
+    if (!FlushWritesInPlace(source)) return 0;
     if (!IsRegularFile(source)) {
         std::printf("MoveFile: %s ist keine Datei\n", source);
         return 0;
@@ -375,7 +385,7 @@ int MoveFile(const char *source, const char *dest)
 int DeleteFile(const char *name)
 {
     std::printf("Routine: DeleteFile\n");
-    return name && std::remove(name) == 0 ? 1 : 0;
+    return name && FlushWritesInPlace(name) && std::remove(name) == 0 ? 1 : 0;
 }
 
 namespace {
@@ -500,6 +510,7 @@ int DeleteDir(const char *dir, const char *prefix)
         return 1;
     }
     size_t plen = prefix ? std::strlen(prefix) : 0;
+    FlushWritesInPlace();
     while (struct dirent *e = readdir(d)) {
         if (IsDots(e->d_name)) continue;
         if (prefix && std::strncmp(e->d_name, prefix, plen) != 0) continue;
@@ -529,6 +540,7 @@ bool IsKeptIndexName(const char *name)
 // written whole (what was written goes again).
 bool WriteUnsynced(const char *name, const std::string &data, mode_t mode)
 {
+    if (!FlushWritesInPlace()) return false;
     int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) {
         NoteWriteFailure(name, errno);
@@ -648,6 +660,9 @@ int CopyDir(const char *source, const char *dest, int mode)
 int SyncTree(const char *dir)
 {
     if (!dir) return 0;
+    // Each file written in place goes by its own flush; syncfs would take
+    // them too, but they would wait for the next writer all the same.
+    if (!FlushWritesInPlace()) return 0;
     int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return 0;
 #ifdef __linux__
@@ -721,13 +736,12 @@ int RenameStaged(const std::vector<std::string> &targets)
     for (const std::string &t : targets) {
         const std::string s = StagedName(t.c_str());
         if (::access(s.c_str(), F_OK) != 0) continue;  // renamed before the interruption
-        if (std::rename(s.c_str(), t.c_str()) != 0) {
+        if (std::rename(s.c_str(), t.c_str()) != 0 || !SyncDirectoryOf(t.c_str())) {
             NoteWriteFailure(t.c_str(), errno);
             std::printf("FilesTogether : Konnte %s nicht ersetzen\n", t.c_str());
             ok = 0;
             continue;
         }
-        SyncDirectoryOf(t.c_str());
     }
     return ok;
 }
@@ -763,7 +777,7 @@ void DropStagedFile(const char *target)
 
 int CommitFilesTogether(const char *note, const char *const *targets, int n)
 {
-    if (!note || !targets || n <= 0) return 0;
+    if (!note || !targets || n <= 0 || !FlushWritesInPlace()) return 0;
     std::string text;
     std::vector<std::string> liste;
     for (int i = 0; i < n; ++i) {
@@ -779,8 +793,9 @@ int CommitFilesTogether(const char *note, const char *const *targets, int n)
     }
     const int ok = RenameStaged(liste);
     if (ok) {
+        // A note that a power cut brings back finds its renames done.
         ::unlink(note);
-        SyncDirectoryOf(note);
+        (void)SyncDirectoryOf(note);
     }
     return ok;
 }
@@ -805,8 +820,8 @@ int FinishFilesTogether(const char *note)
         at = ende + 1;
     }
     std::printf("FilesTogether : Eine unterbrochene \304nderung wird beendet.\n");
-    if (!RenameStaged(liste)) return 0;
+    if (!FlushWritesInPlace() || !RenameStaged(liste)) return 0;
     ::unlink(note);
-    SyncDirectoryOf(note);
+    (void)SyncDirectoryOf(note);
     return 1;
 }

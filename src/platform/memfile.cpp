@@ -4,7 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -55,6 +59,10 @@ ULONG AvailMem(ULONG)
 BPTR Open(const char *name, LONG mode)
 {
     if (!name) return nullptr;
+    // Every mode here writes: another file written in place goes to the disk
+    // first (this one may wait on, its writer flushes it when it must).
+    if (mode == MODE_READWRITE || mode == MODE_OLDFILE || mode == MODE_OLDFILE2 || mode == MODE_NEWFILE)
+        if (!FlushWritesInPlace(name)) return nullptr;
     switch (mode) {
     case MODE_READWRITE:
     case MODE_OLDFILE:
@@ -114,6 +122,75 @@ int FlushToDisk(BPTR file)
     return std::fflush(file) == 0 && fdatasync(fileno(file)) == 0 ? 1 : 0;
 }
 
+namespace {
+
+// A file written in place whose flush waits: the program's own handle on it
+// (a duplicate, so the writer may close its own), found again by its inode.
+struct WaitingFlush {
+    dev_t dev;
+    ino_t ino;
+    int fd;
+    std::string name;
+};
+std::mutex waitingLock;
+std::vector<WaitingFlush> waitingFlushes;
+std::atomic<int> waitingCount{0};
+
+}  // namespace
+
+int FlushLater(BPTR file)
+{
+    if (!file) {
+        errno = EBADF;
+        return 0;
+    }
+    struct stat st;
+    if (std::fflush(file) != 0 || fstat(fileno(file), &st) != 0) return 0;
+    std::lock_guard<std::mutex> hold(waitingLock);
+    for (const WaitingFlush &w : waitingFlushes)
+        if (w.dev == st.st_dev && w.ino == st.st_ino) return 1;
+    const int fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 3);
+    // Without a handle to keep, the file cannot wait: it is flushed now.
+    if (fd < 0) return fdatasync(fileno(file)) == 0 ? 1 : 0;
+    char link[64], name[256] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    if (readlink(link, name, sizeof name - 1) <= 0) std::snprintf(name, sizeof name, "?");
+    // The program's orderly end flushes what still waits.
+    static const bool atEnd = std::atexit([] { FlushWritesInPlace(); }) == 0;
+    (void)atEnd;
+    waitingFlushes.push_back({st.st_dev, st.st_ino, fd, name});
+    waitingCount = (int)waitingFlushes.size();
+    return 1;
+}
+
+int FlushWritesInPlace(const char *except)
+{
+    if (waitingCount.load() == 0) return 1;
+    struct stat own;
+    const bool skip = except && stat(except, &own) == 0;
+    std::vector<WaitingFlush> now;
+    {
+        std::lock_guard<std::mutex> hold(waitingLock);
+        std::vector<WaitingFlush> kept;
+        for (WaitingFlush &w : waitingFlushes)
+            (skip && w.dev == own.st_dev && w.ino == own.st_ino ? kept : now).push_back(w);
+        waitingFlushes.swap(kept);
+        waitingCount = (int)waitingFlushes.size();
+    }
+    int error = 0;
+    std::string failed;
+    for (const WaitingFlush &w : now) {
+        if (fdatasync(w.fd) != 0 && !error) error = errno, failed = w.name;
+        ::close(w.fd);
+    }
+    if (!error) return 1;
+    NoteWriteFailure(failed.c_str(), error);
+    errno = error;
+    return 0;
+}
+
+int WritesInPlaceWaiting() { return waitingCount.load(); }
+
 LONG Seek(BPTR file, LONG position, LONG mode)
 {
     int whence;
@@ -157,6 +234,7 @@ void UnLock(LONG) {}
 LONG CreateDir(const char *path)
 {
     std::printf("CreateDir: %s\n", path ? path : "");
+    if (path && !FlushWritesInPlace()) return 0;
     mode_t old = umask(0);
     int rc = path ? mkdir(path, 0775) : -1;
     umask(old);

@@ -41,6 +41,19 @@ LONG Seek(BPTR file, LONG position, LONG mode);    // new position, or -1
 // errno set): a write in place must not wait for the kernel's write-back,
 // which a power cut may outrun by half a minute.
 int FlushToDisk(BPTR file);
+// A write in place whose flush may wait: its bytes go to the system now (a
+// write error shows here), and the file reaches the disk before any other
+// file changes, since every writer of this program calls FlushWritesInPlace
+// first, or at the end of the screen or program that wrote it. So a power
+// cut still leaves no later change without it, and an action that writes
+// one file many times flushes it once. 1, or 0 with errno set.
+int FlushLater(BPTR file);
+// Flushes every write put off by FlushLater, but those into the file named
+// except (the caller is about to write that one itself). 1, or 0 with errno
+// the first failure's reason, noted under its file's name.
+int FlushWritesInPlace(const char *except = nullptr);
+// How many files wait for FlushWritesInPlace.
+int WritesInPlaceWaiting();
 LONG Lock(const char *name, LONG mode);            // nonzero when a file or directory of that name exists
 void UnLock(LONG lock);
 LONG CreateDir(const char *path);                  // nonzero on success; mode 0775

@@ -223,11 +223,12 @@ int Transfer(const PrefsFile &pf, const PrefsSlot &slot, UWORD mode, UBYTE *byte
         ok = std::fread(bytes, 1, slot.size, f) == slot.size;
         if (!ok) std::printf("CheckPrefs: Konnte Prefs-Wert nicht lesen !\n");
     } else {
-        // On the disk before the call returns: a full disk shows as a failure
-        // of this call, and a file a change renames into place next never
-        // reaches the disk ahead of this value (a power cut would keep that
-        // file and lose the value).
-        ok = std::fwrite(bytes, 1, slot.size, f) == slot.size && FlushToDisk(f);
+        // Handed to the system now, so that a full disk shows as a failure of
+        // this call; on the disk before any other file changes (a file a
+        // change renames into place next never reaches the disk ahead of this
+        // value), but not once per value: an action that writes twenty values
+        // waits for the disk once.
+        ok = std::fwrite(bytes, 1, slot.size, f) == slot.size && FlushLater(f);
         if (!ok) {
             NoteWriteFailure(pf.path, errno);
             std::printf("CheckPrefs: Konnte Prefs-Wert nicht schreiben !\n");

@@ -21,7 +21,9 @@ bool Contains(const char *name, const char *part) { return std::strstr(name, par
 // What the player lost, named by the file that was not written.
 const char *WhatWasNotKept(const char *name)
 {
-    if (Contains(name, "Game/")) return "the saved game";
+    // "./Game" itself, a folder of a save or a save's file.
+    if (Contains(name, "Game/") || std::strcmp(name, "./Game") == 0 || std::strcmp(name, "Game") == 0)
+        return "the saved game";
     if (Contains(name, "POP3Out")) return "your orders for this turn";
     if (Contains(name, "Optionen.prefs")) return "the options";
     if (Contains(name, "Prefs")) return "the game's settings";
@@ -59,6 +61,24 @@ void WriteFailureText(const WriteFailure &failure, char *text, size_t size)
         std::snprintf(text, size,
                       "My Lord, the last turn was only partly applied when the game ended, and it could not be taken "
                       "back: %s. No orders can be sent until it is; the next start or download tries again.",
+                      WriteFailureReason(failure.Error).c_str());
+        return;
+    }
+    // Noted under the Ok journal's name: a screen's change failed half way and
+    // could not be undone, so the files are not as they were.
+    if (std::strcmp(failure.Name, "./OkJournal") == 0) {
+        std::snprintf(text, size,
+                      "My Lord, your last order was only partly carried out, and it could not be taken back: %s. "
+                      "No orders can be sent until it is; the next start or download tries again.",
+                      WriteFailureReason(failure.Error).c_str());
+        return;
+    }
+    // Noted under the note that decided a load: the load could not finish, and
+    // the realm is half the old one, half the saved one.
+    if (std::strcmp(failure.Name, "./Game/.laden.bereit") == 0) {
+        std::snprintf(text, size,
+                      "My Lord, the saved game could not be loaded to its end: %s. It can be neither played nor "
+                      "sent until it is; the next start tries again.",
                       WriteFailureReason(failure.Error).c_str());
         return;
     }

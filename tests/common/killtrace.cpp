@@ -5,8 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/statfs.h>
 #include <cstring>
 #include <map>
 #include <set>
@@ -41,30 +39,75 @@ bool IsFile(pid_t pid, unsigned long long fd)
     return readlink(link, target, sizeof target - 1) > 0 && target[0] == '/';
 }
 
+std::string PathArg(pid_t pid, unsigned long long at);
+
+// A path a call names, relative to dirfd (AT_FDCWD: the working folder), as
+// the tracer can reach it.
+std::string ResolvedIn(pid_t pid, long long dirfd, const std::string &path)
+{
+    if (path.empty() || path[0] == '/') return path;
+    char base[64];
+    if (dirfd == AT_FDCWD)
+        std::snprintf(base, sizeof base, "/proc/%d/cwd/", (int)pid);
+    else
+        std::snprintf(base, sizeof base, "/proc/%d/fd/%lld/", (int)pid, dirfd);
+    return base + path;
+}
+
+// Whether the call about to run makes a new name (KILL_NAMES): the name it
+// makes is not there yet.
+bool MakesName(pid_t pid, const user_regs_struct &r)
+{
+    long long dirfd = AT_FDCWD;
+    unsigned long long at = 0;
+    switch (r.orig_rax) {
+    case SYS_mkdir: case SYS_mkdirat: case SYS_symlink: case SYS_symlinkat: return true;
+    case SYS_open: case SYS_creat:
+        if (r.orig_rax == SYS_open && !(r.rsi & O_CREAT)) return false;
+        at = r.rdi;
+        break;
+    case SYS_openat:
+        if (!(r.rdx & O_CREAT)) return false;
+        dirfd = (long long)(int)r.rdi, at = r.rsi;
+        break;
+    case SYS_rename: case SYS_link: at = r.rsi; break;
+    case SYS_renameat: case SYS_renameat2: case SYS_linkat: dirfd = (long long)(int)r.rdx, at = r.r10; break;
+    default: return false;
+    }
+    struct stat st;
+    const std::string path = ResolvedIn(pid, dirfd, PathArg(pid, at));
+    return !path.empty() && lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 // The kind of a system call that changes a file or a directory entry, 0 for
-// any other.
-unsigned KindOf(pid_t pid, const user_regs_struct &r)
+// any other; KILL_NAMES is looked for only with names (it takes a lookup).
+unsigned KindOf(pid_t pid, const user_regs_struct &r, bool names)
 {
     auto writable = [](unsigned long long flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; };
+    const unsigned made = names && MakesName(pid, r) ? (unsigned)KILL_NAMES : 0u;
     switch (r.orig_rax) {
     case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2:
         // not the standard streams
         return r.rdi > 2 && IsFile(pid, r.rdi) ? (unsigned)(KILL_WRITES | KILL_DATA) : 0u;
-    case SYS_open: return writable(r.rsi) ? (unsigned)KILL_WRITES : 0u;
-    case SYS_openat: return writable(r.rdx) ? (unsigned)KILL_WRITES : 0u;
-    case SYS_creat: case SYS_ftruncate: case SYS_truncate: case SYS_fchmod: case SYS_chmod: case SYS_fchmodat:
+    case SYS_open: return writable(r.rsi) ? (unsigned)KILL_WRITES | made : 0u;
+    case SYS_openat: return writable(r.rdx) ? (unsigned)KILL_WRITES | made : 0u;
+    case SYS_creat: return KILL_WRITES | made;
+    case SYS_ftruncate: case SYS_truncate: case SYS_fchmod: case SYS_chmod: case SYS_fchmodat:
         return KILL_WRITES;
     case SYS_fsync: case SYS_fdatasync: case SYS_syncfs: return KILL_SYNCS;
-    case SYS_rename: case SYS_renameat: case SYS_renameat2: case SYS_link: case SYS_linkat: return KILL_RENAMES;
+    case SYS_rename: case SYS_renameat: case SYS_renameat2: case SYS_link: case SYS_linkat:
+        return KILL_RENAMES | made;
     case SYS_unlink: case SYS_unlinkat: case SYS_rmdir: return KILL_UNLINKS;
+    case SYS_mkdir: case SYS_mkdirat: case SYS_symlink: case SYS_symlinkat: return made;
     default: return 0;
     }
 }
 
-const long Watched[] = {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2, SYS_open, SYS_openat,
-                        SYS_creat, SYS_ftruncate, SYS_truncate, SYS_fchmod, SYS_chmod, SYS_fchmodat, SYS_fsync,
-                        SYS_fdatasync, SYS_syncfs, SYS_rename, SYS_renameat, SYS_renameat2, SYS_link, SYS_linkat,
-                        SYS_unlink, SYS_unlinkat, SYS_rmdir};
+const long Watched[] = {SYS_write,    SYS_pwrite64, SYS_writev,    SYS_pwritev, SYS_pwritev2, SYS_open,
+                        SYS_openat,   SYS_creat,    SYS_ftruncate, SYS_truncate, SYS_fchmod,  SYS_chmod,
+                        SYS_fchmodat, SYS_fsync,    SYS_fdatasync, SYS_syncfs,   SYS_rename,  SYS_renameat,
+                        SYS_renameat2, SYS_link,    SYS_linkat,    SYS_unlink,   SYS_unlinkat, SYS_rmdir,
+                        SYS_mkdir,    SYS_mkdirat,  SYS_symlink,   SYS_symlinkat};
 
 // Stops the child only at the calls above (a seccomp filter that hands them
 // to the tracer), instead of at the entry and exit of every call: a run that
@@ -131,8 +174,10 @@ std::string TargetOf(pid_t pid, const user_regs_struct &r)
         return readlink(link, target, sizeof target - 1) > 0 ? target : "";
     }
     case SYS_openat: case SYS_renameat: case SYS_renameat2: case SYS_linkat: case SYS_unlinkat: case SYS_fchmodat:
+    case SYS_mkdirat: case SYS_symlink:
         at = r.rsi;
         break;
+    case SYS_symlinkat: at = r.rdx; break;
     default: at = r.rdi;
     }
     return PathArg(pid, at);
@@ -182,13 +227,7 @@ public:
     // A path a call names, relative to dirfd (AT_FDCWD: the working folder).
     static std::string Resolved(pid_t pid, long long dirfd, const std::string &path)
     {
-        if (path.empty() || path[0] == '/') return path;
-        char base[64];
-        if (dirfd == AT_FDCWD)
-            std::snprintf(base, sizeof base, "/proc/%d/cwd/", (int)pid);
-        else
-            std::snprintf(base, sizeof base, "/proc/%d/fd/%lld/", (int)pid, dirfd);
-        return base + path;
+        return ResolvedIn(pid, dirfd, path);
     }
 
     static std::string FdPath(pid_t pid, unsigned long long fd)
@@ -361,8 +400,9 @@ KillResult Trace(const TracePlan &plan, const std::function<int()> &op)
             // at its entry and at its return.
             user_regs_struct regs;
             ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
-            const unsigned kind =
-                skipped.count(tid) || !(filtered || (long long)regs.rax == -ENOSYS) ? 0u : KindOf(pid, regs);
+            const unsigned kind = skipped.count(tid) || !(filtered || (long long)regs.rax == -ENOSYS)
+                                      ? 0u
+                                      : KindOf(pid, regs, ((plan.failOn | plan.killOn) & KILL_NAMES) != 0);
             if (skipped.erase(tid)) {
                 regs.rax = (unsigned long long)-plan.failError;
                 ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
@@ -465,13 +505,7 @@ KillResult RunCheckingFlushes(const std::function<int()> &op)
     return RunTraced(plan, op);
 }
 
-std::string KillLoopParent()
-{
-    struct statfs fs;
-    if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK | X_OK) == 0)
-        return "/dev/shm";
-    return "/tmp";
-}
+std::string KillLoopParent() { return ScratchParent(); }
 
 std::vector<int> TraceKillPoints(int total)
 {

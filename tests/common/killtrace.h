@@ -27,6 +27,12 @@ enum KillOn : unsigned {
     KILL_UNLINKS = 8,   // unlink, rmdir
     KILL_ALL = 15,
     KILL_DATA = 16,     // of the writes, those of a file's bytes (write, pwrite, writev)
+    // The calls that make a new name in a folder, which ext4 near its end
+    // refuses for want of a block for the folder: mkdir, symlink, an open
+    // that creates a file not there yet, a link or a rename to a name not
+    // there yet (a rename over a name takes that name's place: no room).
+    // No loop kills at them unless asked.
+    KILL_NAMES = 32,
 };
 
 struct KillResult {

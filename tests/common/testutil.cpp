@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
@@ -33,7 +35,19 @@ int AsUnprivileged(const std::function<int()> &fn)
     return WEXITSTATUS(status);
 }
 
-ScratchDir::ScratchDir() : ScratchDir("/tmp") {}
+std::string ScratchParent()
+{
+    static const std::string parent = [] {
+        if (const char *chosen = std::getenv("VEK_TEST_SCRATCH"); chosen && *chosen) return std::string(chosen);
+        struct statfs fs;
+        if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK | X_OK) == 0)
+            return std::string("/dev/shm");
+        return std::string("/tmp");
+    }();
+    return parent;
+}
+
+ScratchDir::ScratchDir() : ScratchDir(ScratchParent()) {}
 
 ScratchDir::ScratchDir(const std::string &parent)
 {
@@ -117,7 +131,8 @@ int WaitExit(pid_t pid)
 RunResult Run(const std::string &program, const std::vector<std::string> &args, const std::string &cwd,
               int timeoutSeconds, bool closeWindow)
 {
-    char outName[] = "/tmp/vekrun.XXXXXX";
+    std::string outPath = ScratchParent() + "/vekrun.XXXXXX";
+    char *outName = outPath.data();
     int outFd = mkstemp(outName);
     RunResult r;
     pid_t pid = fork();
@@ -239,7 +254,8 @@ void MakeDemoData(const std::string &dir)
 StdoutCapture::StdoutCapture()
 {
     std::fflush(stdout);
-    char name[] = "/tmp/vekcap.XXXXXX";
+    std::string path = ScratchParent() + "/vekcap.XXXXXX";
+    char *name = path.data();
     int fd = mkstemp(name);
     file_ = name;
     saved_ = dup(1);

@@ -11,12 +11,19 @@ namespace vektest {
 
 using Bytes = std::vector<uint8_t>;
 
-// Creates a fresh directory under /tmp and makes it the working directory
-// for the object's lifetime; removes it afterwards.
+// Where the tests' scratch folders go: a memory file system when there is
+// one, else /tmp. The client flushes every write before what depends on it,
+// and thousands of tests waiting on a disk that others share cost minutes;
+// only a test about the disk itself needs one (VEK_TEST_SCRATCH names
+// another parent).
+std::string ScratchParent();
+
+// Creates a fresh directory under ScratchParent() and makes it the working
+// directory for the object's lifetime; removes it afterwards.
 class ScratchDir {
 public:
     ScratchDir();
-    explicit ScratchDir(const std::string &parent);  // below parent instead of /tmp
+    explicit ScratchDir(const std::string &parent);  // below parent instead
     ~ScratchDir();
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;

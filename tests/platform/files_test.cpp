@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -538,13 +539,17 @@ TEST(FilesTogether, MissingTargetsAndBrokenNotes)
 TEST(PowerCut, OnlyWhatReachedTheDiskStays)
 {
     if (!KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    enum How { KERNEL_ONLY, NOW, LATER };
     const struct {
         const char *name;
+        How how;
         bool toDisk;
         const char *kept;
     } rows[] = {
-        {"handed to the kernel only", false, "old!"},
-        {"put on the disk", true, "new!"},
+        {"handed to the kernel only", KERNEL_ONLY, false, "old!"},
+        {"put on the disk", NOW, true, "new!"},
+        // The next writer of another file flushes it first.
+        {"put off until another file changes", LATER, true, "new!"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
@@ -554,7 +559,10 @@ TEST(PowerCut, OnlyWhatReachedTheDiskStays)
             1,
             [&] {
                 BPTR f = Open("prefs", MODE_OLDFILE);
-                const bool written = f && Write(f, "new!", 4) == 4 && (r.toDisk ? FlushToDisk(f) : std::fflush(f) == 0);
+                const bool written = f && Write(f, "new!", 4) == 4 &&
+                                     (r.how == NOW     ? FlushToDisk(f)
+                                      : r.how == LATER ? FlushLater(f)
+                                                       : std::fflush(f) == 0);
                 Close(f);
                 if (!written) return 2;
                 std::FILE *made = std::fopen("made", "wb");
@@ -569,6 +577,67 @@ TEST(PowerCut, OnlyWhatReachedTheDiskStays)
         EXPECT_EQ(Text("made"), "");
         EXPECT_EQ(cut.cut.size(), r.toDisk ? 1u : 2u);
     }
+}
+
+// A file written in place many times by one action waits for the disk once:
+// before the next change of another file, never before its own next write.
+TEST(FlushLater, OnceBeforeAnotherFileChanges)
+{
+    if (!KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    ScratchDir dir(KillLoopParent());
+    WriteText("prefs", "0000");
+    const KillResult run = RunKilledAt(
+        0,
+        [] {
+            for (char c = '1'; c <= '5'; ++c) {
+                BPTR f = Open("prefs", MODE_OLDFILE);
+                const bool ok = f && Write(f, std::string(4, c).data(), 4) == 4 && FlushLater(f);
+                Close(f);
+                if (!ok || WritesInPlaceWaiting() != 1) return 2;
+            }
+            return SaveMem2File("other", "x", 1) && WritesInPlaceWaiting() == 0 ? 1 : 3;
+        },
+        KILL_SYNCS);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.targets.size(), 3u) << "the prefs once, the new file and its folder";
+    EXPECT_NE(run.targets[0].find("/prefs"), std::string::npos) << run.targets[0];
+    EXPECT_EQ(Text("prefs"), "5555");
+}
+
+// The trace's full disk as ext4 near its end has it: a new name in a folder
+// is refused (a mkdir, a create, a link or a rename to a new name), a
+// rename over a name that is there is not, nor an open of a file that is.
+TEST(KillTrace, AFullDiskRefusesNewNamesOnly)
+{
+    if (!KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    ScratchDir dir(KillLoopParent());
+    WriteText("da", "a");
+    WriteText("auch", "b");
+    TracePlan plan;
+    plan.failOn = KILL_NAMES;
+    plan.failFrom = 1;
+    const KillResult run = RunTraced(plan, [] {
+        int refused = 0, wrong = 0;
+        auto expect = [&](bool ok, bool shouldWork) {
+            if (ok != shouldWork || (!ok && errno != ENOSPC)) ++wrong;
+            if (!ok) ++refused;
+        };
+        expect(::mkdir("neu", 0755) == 0, false);
+        const int fd = ::open("neu.txt", O_WRONLY | O_CREAT, 0644);
+        expect(fd >= 0, false);
+        const int old = ::open("da", O_WRONLY | O_CREAT, 0644);
+        expect(old >= 0, true);
+        if (old >= 0) ::close(old);
+        expect(::link("da", "zweit") == 0, false);
+        expect(::rename("da", "woanders") == 0, false);
+        expect(::rename("auch", "da") == 0, true);
+        expect(::symlink("da", "verweis") == 0, false);
+        return wrong == 0 && refused == 5 ? 1 : 2;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Text("da"), "b");
 }
 
 // On ext4 a write near the end of the room writes part of its bytes and

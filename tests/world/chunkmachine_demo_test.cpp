@@ -24,7 +24,7 @@ protected:
     static std::string *demo;
     static void SetUpTestSuite()
     {
-        demo = new std::string(fs::temp_directory_path() / ("vekturn." + std::to_string(getpid())));
+        demo = new std::string(vektest::ScratchParent() + "/vekturn." + std::to_string(getpid()));
         vektest::MakeDemoData(*demo);
     }
     static void TearDownTestSuite()
