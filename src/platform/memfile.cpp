@@ -163,11 +163,11 @@ int FlushLater(BPTR file)
     return 1;
 }
 
-int FlushWritesInPlace(const char *except)
+namespace {
+
+// Flushes every waiting file but the one own names (skip false: all).
+int FlushWaiting(bool skip, const struct stat &own)
 {
-    if (waitingCount.load() == 0) return 1;
-    struct stat own;
-    const bool skip = except && stat(except, &own) == 0;
     std::vector<WaitingFlush> now;
     {
         std::lock_guard<std::mutex> hold(waitingLock);
@@ -187,6 +187,22 @@ int FlushWritesInPlace(const char *except)
     NoteWriteFailure(failed.c_str(), error);
     errno = error;
     return 0;
+}
+
+}  // namespace
+
+int FlushWritesInPlace(const char *except)
+{
+    if (waitingCount.load() == 0) return 1;
+    struct stat own {};
+    return FlushWaiting(except && stat(except, &own) == 0, own);
+}
+
+int FlushWritesInPlaceBut(BPTR file)
+{
+    if (waitingCount.load() == 0) return 1;
+    struct stat own {};
+    return FlushWaiting(file && fstat(fileno(file), &own) == 0, own);
 }
 
 int WritesInPlaceWaiting() { return waitingCount.load(); }

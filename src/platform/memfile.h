@@ -52,6 +52,8 @@ int FlushLater(BPTR file);
 // except (the caller is about to write that one itself). 1, or 0 with errno
 // the first failure's reason, noted under its file's name.
 int FlushWritesInPlace(const char *except = nullptr);
+// The same before a write through an open file, which is the one left out.
+int FlushWritesInPlaceBut(BPTR file);
 // How many files wait for FlushWritesInPlace.
 int WritesInPlaceWaiting();
 LONG Lock(const char *name, LONG mode);            // nonzero when a file or directory of that name exists
