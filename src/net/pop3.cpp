@@ -119,6 +119,8 @@ BOOL SaveMessage(Pop3Machine *m)
     char tmp[sizeof m->SavedName + 16];
     int fd = CreateTempBeside(m->SavedName, tmp, sizeof tmp);
     if (fd < 0) {
+        // A disk too full for even a new name: the fetch's error says why.
+        NoteWriteFailure(m->SavedName, errno ? errno : EIO);
         std::printf("GetEMail:Konnte File nicht anlegen\n");
         return 0;
     }

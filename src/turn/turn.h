@@ -100,16 +100,20 @@ constexpr char TURN_JOURNAL[] = "./TurnJournal";
 // Copies every file of ./Data and ./Map (received mails aside) and the mail
 // itself into the journal; 1 when the journal is whole on disk.
 BOOL TurnJournalBegin(const char *mailFile, ULONG key, BOOL last);
-// Drops the journal: the answer is applied. 1 or 0.
+// Drops the journal: the answer is applied. The writes in place waiting for
+// their flush go to the disk first. 1 or 0.
 BOOL TurnJournalCommit();
 // After an interrupted apply: puts every journalled file back, removes the
 // files the steps made, and names the journalled mail. 1 when a journal was
-// restored, 0 when there was none (or it could not be restored: mailFile empty).
+// restored, 0 when there was none (or it could not be restored: mailFile
+// empty, the failure noted under TURN_JOURNAL's name too). A roll-back a
+// crash cut off is finished instead (0).
 BOOL TurnJournalRestore(char *mailFile, ULONG size, ULONG *key, BOOL *last);
-// After an apply whose write failed: puts every journalled file back (by a
-// second name where it can, so a full disk does not stop it), removes the
-// files the steps made, keeps the received mail, and drops the journal.
-// 1 when done; 0 leaves the journal for the next start or download.
+// After an apply whose write failed: puts every journalled file back (the
+// journal's own copy renamed over it, so a full disk does not stop it),
+// removes the files the steps made, keeps the received mail, and drops the
+// journal. 1 when done; 0 leaves the journal for the next start or download,
+// the failure noted under TURN_JOURNAL's name.
 BOOL TurnJournalRollBack();
 
 // At the start, before anything reads the realm: an apply a crash cut off is

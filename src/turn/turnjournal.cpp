@@ -7,7 +7,9 @@
 // does the same with an apply a crash cut off, before anything reads the
 // realm, so that a half-applied realm is never shown, played or sent. A
 // journal the start could not take back is put back and applied again by
-// the next download. Until its commit, none of the journal's copies changes.
+// the next download. Until its commit, none of the journal's copies changes;
+// only a roll-back, after which the journal goes, moves them back out, so
+// that it needs no room on a disk the apply filled.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -35,22 +37,28 @@ const char *const Roots[] = {"Data", "Map"};
 
 std::string JournalNew() { return std::string(TURN_JOURNAL) + ".new"; }
 std::string JournalOld() { return std::string(TURN_JOURNAL) + ".old"; }
+std::string StateFile() { return std::string(TURN_JOURNAL) + "/state"; }
+std::string ListFile() { return std::string(TURN_JOURNAL) + "/list"; }
 
-// A journal still being written changed nothing yet, and one being dropped
-// was applied whole: both go. 1 when a journal lives.
+// A failure noted under its file's name; its reason back.
+int Noted(const std::string &name, int error)
+{
+    NoteWriteFailure(name.c_str(), error);
+    return error;
+}
+
+// The journal lives while its state file is there: a journal is renamed into
+// place with it, and its drop removes it first, so that a drop needs no room
+// on the disk (a rename to a new name may need some). 1 when one lives; what
+// a begin or a drop left half way goes.
 bool JournalLives()
 {
     std::error_code ec;
     fs::remove_all(JournalNew(), ec);
-    fs::remove_all(JournalOld(), ec);
-    return fs::is_directory(TURN_JOURNAL, ec);
-}
-
-// Why the last put-back failed, for the player's word at the start.
-int putBackError = 0;
-bool PutBackFailed()
-{
-    putBackError = errno ? errno : EIO;
+    fs::remove_all(JournalOld(), ec);  // the drop of an older client
+    if (!fs::is_directory(TURN_JOURNAL, ec)) return false;
+    if (::access(StateFile().c_str(), F_OK) == 0 || errno != ENOENT) return true;
+    fs::remove_all(TURN_JOURNAL, ec);
     return false;
 }
 
@@ -88,109 +96,221 @@ bool WrittenInPlace(const std::string &rel)
     return rel == "Data/Prefs.vek" || rel == "Data/BTPrefs.vek";
 }
 
-// Flushes one directory's entries (new names, renames) to the disk.
-bool SyncDir(const std::string &dir)
+// Flushes one directory's entries (new names, renames) to the disk: 0, or
+// the reason.
+[[nodiscard]] int SyncDir(const std::string &dir)
 {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return ok;
+    return error;
 }
 
-// A byte copy put in place whole.
-bool CopyWhole(const std::string &from, const std::string &to)
+// The folders up to dir, made where missing: 0, or the reason the mkdir
+// that failed gave. Where one was made, the folders above it go into dirs,
+// to be flushed.
+[[nodiscard]] int MakeFolders(const fs::path &dir, std::set<std::string> *dirs = nullptr)
 {
     std::error_code ec;
-    fs::create_directories(fs::path(to).parent_path(), ec);
+    if (fs::create_directories(dir, ec) && dirs)
+        for (fs::path d = dir.parent_path();; d = d.parent_path()) {
+            dirs->insert(d.empty() ? "." : d.string());
+            if (d.empty() || d == "." || d == d.parent_path()) break;
+        }
+    return ec.value();
+}
+
+// A whole file read: 0, or the reason.
+[[nodiscard]] int ReadWhole(const std::string &name, std::string &out)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    out.clear();
+    char buf[65536];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        out.append(buf, (size_t)n);
+    }
+    ::close(fd);
+    return error;
+}
+
+// bytes as the file name, written beside it, on the disk and renamed over
+// it: 0, or the reason of the call that failed. The caller flushes the folder.
+[[nodiscard]] int PutWhole(const std::string &name, const std::string &bytes, mode_t mode)
+{
+    char tmp[4096];
+    const int fd = CreateTempBeside(name.c_str(), tmp, sizeof tmp);
+    if (fd < 0) return errno ? errno : EIO;
+    int error = fchmod(fd, mode) == 0 ? WriteAllTo(fd, bytes.data(), bytes.size()) : errno;
+    if (!error && fdatasync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(tmp, name.c_str()) != 0) error = errno;
+    if (error) ::unlink(tmp);
+    return error;
+}
+
+// A byte copy put in place whole, its folder made where missing: 0, or the
+// noted reason.
+[[nodiscard]] int CopyWhole(const std::string &from, const std::string &to, std::set<std::string> &dirs)
+{
+    const fs::path folder = fs::path(to).parent_path();
+    if (const int error = MakeFolders(folder, &dirs)) return Noted(folder.string(), error);
     struct stat st;
-    if (stat(from.c_str(), &st) != 0) return false;
-    ULONG size = GetFileSize(from.c_str());
-    APTR data = size ? LoadFile2Mem(from.c_str(), 0) : nullptr;
-    if (size && !data) return false;
-    int written = WriteFileAtomic(to.c_str(), data ? data : "", size, (int)(st.st_mode & 0777));
-    FreeVec(data);
-    return written == (int)size;
+    std::string bytes;
+    if (stat(from.c_str(), &st) != 0) return Noted(to, errno);
+    if (const int error = ReadWhole(from, bytes)) return Noted(to, error);
+    if (const int error = PutWhole(to, bytes, st.st_mode & 0777)) return Noted(to, error);
+    dirs.insert(folder.string());
+    return 0;
 }
 
 // A preference file's saved bytes written over it in place, as its own
 // writers do, so that a full disk, where the file's blocks are still its
-// own, does not stop it. Cut off half way, the journal writes it again.
-bool OverwriteInPlace(const std::string &from, const std::string &to)
+// own, does not stop it. On the disk before the call returns: the put-back's
+// next change (another file, the journal's drop) must not reach the disk
+// without it. Cut off half way, the journal writes it again. 0, or the noted
+// reason.
+[[nodiscard]] int OverwriteInPlace(const std::string &from, const std::string &to)
 {
     struct stat st;
-    if (stat(from.c_str(), &st) != 0) return false;
-    const ULONG size = GetFileSize(from.c_str());
-    auto *data = (const char *)(size ? LoadFile2Mem(from.c_str(), 0) : nullptr);
-    if (size && !data) return false;
+    std::string bytes;
+    if (stat(from.c_str(), &st) != 0) return Noted(to, errno);
+    if (const int error = ReadWhole(from, bytes)) return Noted(to, error);
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, st.st_mode & 0777);
     int error = fd < 0 ? errno : 0;
-    for (ULONG done = 0; !error && done < size;) {
-        const ssize_t n = ::pwrite(fd, data + done, size - done, (off_t)done);
+    for (size_t done = 0; !error && done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, (off_t)done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) error = n < 0 ? errno : ENOSPC;
-        else done += (ULONG)n;
+        else done += (size_t)n;
     }
-    if (!error && (::ftruncate(fd, (off_t)size) != 0 || ::fdatasync(fd) != 0)) error = errno;
+    if (!error && (::ftruncate(fd, (off_t)bytes.size()) != 0 || ::fdatasync(fd) != 0)) error = errno;
     if (fd >= 0 && ::close(fd) != 0 && !error) error = errno;
-    FreeVec((APTR)data);
-    if (error) NoteWriteFailure(to.c_str(), error);
-    return !error;
+    return error ? Noted(to, error) : 0;
 }
 
-// Puts one journalled file back whole. A file that is replaced by renames
-// gets the journal's copy under a second name, renamed over it: that needs
-// no room on the disk, so a disk the apply filled can still be put back. A
-// preference file is written in place, so a repeated apply (shared 0) gets
-// a copy of its own; a roll-back (shared 1) may link it, since the journal
-// goes right after, and until then the preference writers never write in
-// place into a file of two names.
-bool PutBack(const std::string &saved, const std::string &rel, bool shared, std::set<std::string> &dirs)
+// For a repeated apply, whose roll-back may still need the journal's copies:
+// one journalled file back whole, the copy kept. A file that is replaced by
+// renames gets the copy under a second name, renamed over it; a preference
+// file is written in place. 0, or the noted reason.
+[[nodiscard]] int CopyBack(const std::string &saved, const std::string &rel, std::set<std::string> &dirs)
 {
-    // One file still: untouched since the journal began, or put back by a
-    // roll-back a crash cut off.
-    if (SameFile(saved.c_str(), rel.c_str())) return true;
-    if (shared || !WrittenInPlace(rel)) {
-        const fs::path target(rel);
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-        const std::string second = (target.parent_path() / ("." + target.filename().string() + ".rstore")).string();
-        ::unlink(second.c_str());
-        if (::link(saved.c_str(), second.c_str()) == 0) {
-            if (::rename(second.c_str(), rel.c_str()) == 0) {
-                dirs.insert(target.parent_path().string());
-                return true;
-            }
-            ::unlink(second.c_str());
+    // One file still: untouched since the journal began.
+    if (SameFile(saved.c_str(), rel.c_str())) return 0;
+    if (WrittenInPlace(rel)) return OverwriteInPlace(saved, rel);
+    const fs::path target(rel);
+    if (const int error = MakeFolders(target.parent_path(), &dirs)) return Noted(target.parent_path().string(), error);
+    const std::string second = (target.parent_path() / ("." + target.filename().string() + ".rstore")).string();
+    ::unlink(second.c_str());
+    if (::link(saved.c_str(), second.c_str()) == 0) {
+        if (::rename(second.c_str(), rel.c_str()) == 0) {
+            dirs.insert(target.parent_path().string());
+            return 0;
         }
+        ::unlink(second.c_str());
     }
-    return (WrittenInPlace(rel) ? OverwriteInPlace(saved, rel) : CopyWhole(saved, rel)) || PutBackFailed();
+    return CopyWhole(saved, rel, dirs);
 }
 
-// Every journalled file back in place, and the files the apply made removed;
-// the directories flushed. 1 when all of it was done.
-bool PutFilesBack(bool shared)
+// For a roll-back, after which the journal goes: the journal's own copy
+// renamed over the file. That makes no new name (but for a file the apply
+// removed), so a disk the apply filled, and that stays full, does not stop
+// it. A copy no longer in the journal went back before a crash cut the
+// roll-back off. A preference file whose rename is refused is written over
+// in place from its copy, which stays. 0, or the noted reason.
+[[nodiscard]] int MoveBack(const std::string &saved, const std::string &rel, std::set<std::string> &dirs)
 {
-    const std::string base = std::string(TURN_JOURNAL) + "/files";
-    std::vector<std::string> saved = RealmFiles(base);
+    struct stat st;
+    if (lstat(saved.c_str(), &st) != 0 && errno == ENOENT) return 0;
+    if (SameFile(saved.c_str(), rel.c_str())) return 0;
+    const fs::path target(rel);
+    if (const int error = MakeFolders(target.parent_path(), &dirs)) return Noted(target.parent_path().string(), error);
+    if (::rename(saved.c_str(), rel.c_str()) == 0) {
+        dirs.insert(target.parent_path().string());
+        return 0;
+    }
+    const int error = errno;
+    if (WrittenInPlace(rel) && IsFilePresent(rel.c_str())) return OverwriteInPlace(saved, rel);
+    return Noted(rel, error);
+}
+
+// The realm's files the journal holds, as its list names them. A journal of
+// an older client has no list: its files are all still in it, and for a
+// roll-back (which moves them out) the list is written first. 0, or the
+// noted reason.
+[[nodiscard]] int JournalList(std::vector<std::string> &rels, bool forRollBack)
+{
+    rels.clear();
+    std::string text;
+    int error = ReadWhole(ListFile(), text);
+    if (error == ENOENT) {
+        rels = RealmFiles(std::string(TURN_JOURNAL) + "/files");
+        if (!forRollBack) return 0;
+        for (const std::string &rel : rels) text += rel + "\n";
+        error = PutWhole(ListFile(), text, 0600);
+        if (!error) error = SyncDir(TURN_JOURNAL);
+        return error ? Noted(ListFile(), error) : 0;
+    }
+    if (error) return Noted(ListFile(), error);
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) rels.push_back(text.substr(at, end - at));
+    }
+    return 0;
+}
+
+// Whether a roll-back a crash cut off has moved some of the copies back.
+bool MovedBackInPart(const std::vector<std::string> &rels)
+{
+    struct stat st;
+    for (const std::string &rel : rels)
+        if (lstat((std::string(TURN_JOURNAL) + "/files/" + rel).c_str(), &st) != 0 && errno == ENOENT) return true;
+    return false;
+}
+
+// Every journalled file back in place (moved back for a roll-back, copied
+// back for a repeated apply), and the files the apply made removed; the
+// directories flushed. 0 when all of it was done, else the noted reason.
+[[nodiscard]] int PutFilesBack(std::vector<std::string> saved, bool rollBack)
+{
+    const std::string base = std::string(TURN_JOURNAL) + "/files/";
     std::set<std::string> dirs;
     for (const std::string &rel : saved) {
-        if (!PutBack(base + "/" + rel, rel, shared, dirs)) {
+        const int error = rollBack ? MoveBack(base + rel, rel, dirs) : CopyBack(base + rel, rel, dirs);
+        if (error) {
             std::printf("TurnJournalRestore: Konnte %s nicht zur\374ckholen!\n", rel.c_str());
-            return false;
+            return error;
         }
     }
-    std::error_code ec;
     std::sort(saved.begin(), saved.end());
-    for (const std::string &rel : RealmFiles("."))
-        if (!std::binary_search(saved.begin(), saved.end(), rel) && fs::remove(rel, ec))
-            dirs.insert(fs::path(rel).parent_path().string());
-    bool ok = true;
-    for (const std::string &d : dirs) ok = (SyncDir(d) || PutBackFailed()) && ok;
-    return ok;
+    for (const std::string &rel : RealmFiles(".")) {
+        if (std::binary_search(saved.begin(), saved.end(), rel)) continue;
+        std::error_code ec;
+        if (fs::remove(rel, ec)) dirs.insert(fs::path(rel).parent_path().string());
+        if (ec) return Noted(rel, ec.value());
+    }
+    for (const std::string &d : dirs)
+        if (const int error = SyncDir(d)) return Noted(d, error);
+    return 0;
 }
 
-std::string StateFile() { return std::string(TURN_JOURNAL) + "/state"; }
+// The journal goes: its state first, which ends its life, then the rest.
+// No call of it needs room on the disk. 0, or the reason.
+[[nodiscard]] int Drop()
+{
+    if (::unlink(StateFile().c_str()) != 0 && errno != ENOENT) return errno;
+    if (const int error = SyncDir(TURN_JOURNAL)) return error;
+    std::error_code ec;
+    fs::remove_all(TURN_JOURNAL, ec);
+    return 0;
+}
 
 // The journal's state: the mail's key and last mark on the first line, the
 // received mail it was begun for on the second (only a name in
@@ -221,92 +341,15 @@ JournalState ReadState()
     return st;
 }
 
-}  // namespace
-
-BOOL TurnJournalBegin(const char *mailFile, ULONG key, BOOL last)
+// The roll-back itself: 0, or the reason of the call that failed.
+[[nodiscard]] int RollBack()
 {
-    std::error_code ec;
-    const std::string tmp = JournalNew();
-    fs::remove_all(tmp, ec);
-    if (fs::exists(TURN_JOURNAL, ec)) {
-        std::printf("TurnJournalBegin: Ein altes Journal liegt noch vor!\n");
-        return 0;
-    }
-    fs::create_directories(tmp + "/files", ec);
-    if (ec) {
-        NoteWriteFailure(tmp.c_str(), ec.value());
-        return 0;
-    }
-    std::set<std::string> dirs = {tmp, tmp + "/files"};
-    auto fail = [&](const std::string &what) {
-        NoteWriteFailure(what.c_str(), errno);
-        std::printf("TurnJournalBegin: Konnte %s nicht sichern!\n", what.c_str());
-        fs::remove_all(tmp, ec);
-        return (BOOL)0;
-    };
-    for (const std::string &rel : RealmFiles(".")) {
-        fs::path to = fs::path(tmp) / "files" / rel;
-        fs::create_directories(to.parent_path(), ec);
-        for (fs::path d = to.parent_path(); d.string().size() > tmp.size(); d = d.parent_path()) dirs.insert(d.string());
-        // Every file of the realm is replaced whole by a rename when it
-        // changes, so a second name keeps its old bytes; only the preference
-        // files are written in place and need a copy of their own.
-        if (!WrittenInPlace(rel) && ::link(rel.c_str(), to.c_str()) == 0) continue;
-        if (!CopyFileDurable(rel.c_str(), to.c_str())) return fail(rel);
-    }
-    if (mailFile && !CopyFileDurable(mailFile, (tmp + "/mail.email").c_str())) return fail(mailFile);
-    // The mail's own name follows, for a roll-back that must keep the mail
-    // after a repeated apply had no room.
-    char state[600];
-    int n = std::snprintf(state, sizeof state, "%u %u\n%s\n", (unsigned)key, (unsigned)(last ? 1 : 0),
-                          mailFile && std::strlen(mailFile) < 500 ? mailFile : "");
-    if (WriteFileAtomic((tmp + "/state").c_str(), state, (ULONG)n, -1) != n) return fail("state");
-    for (const std::string &d : dirs)
-        if (!SyncDir(d)) return fail(d);
-    fs::rename(tmp, TURN_JOURNAL, ec);
-    if (ec) {
-        NoteWriteFailure(TURN_JOURNAL, ec.value());
-        fs::remove_all(tmp, ec);
-        return 0;
-    }
-    SyncDir(".");
-    return 1;
-}
-
-BOOL TurnJournalCommit()
-{
-    std::error_code ec;
-    fs::remove_all(JournalOld(), ec);
-    fs::rename(TURN_JOURNAL, JournalOld(), ec);
-    if (ec) return 0;
-    SyncDir(".");
-    fs::remove_all(JournalOld(), ec);
-    return 1;
-}
-
-BOOL TurnJournalRestore(char *mailFile, ULONG size, ULONG *key, BOOL *last)
-{
-    std::error_code ec;
-    if (mailFile && size) mailFile[0] = 0;
-    if (!JournalLives()) return 0;
-    std::printf("TurnJournalRestore: Unterbrochene \334bernahme eines Spielzugs wird wiederholt...\n");
-    if (!PutFilesBack(false)) return 0;
-    const JournalState st = ReadState();
-    if (key) *key = st.Key;
-    if (last) *last = st.Last != 0;
-    std::string mail = std::string(TURN_JOURNAL) + "/mail.email";
-    if (mailFile && size && fs::exists(mail, ec)) std::snprintf(mailFile, size, "%s", mail.c_str());
-    return 1;
-}
-
-BOOL TurnJournalRollBack()
-{
-    std::error_code ec;
-    if (!fs::is_directory(TURN_JOURNAL, ec)) return 0;
-    std::printf("TurnJournalRollBack: Der Spielzug wird zur\374ckgenommen...\n");
-    if (!PutFilesBack(true)) return 0;
+    std::vector<std::string> saved;
+    if (const int error = JournalList(saved, true)) return error;
+    if (const int error = PutFilesBack(saved, true)) return error;
     // A repeated apply ran on the journal's copy of the mail: it goes back
-    // where the next download looks for it before the journal goes.
+    // where the next download looks for it before the journal goes. That
+    // needs a new name, so on a disk that stays full the journal stays.
     std::string original = ReadState().Mail;
     const std::string mail = std::string(TURN_JOURNAL) + "/mail.email";
     if (original.empty()) {
@@ -319,33 +362,142 @@ BOOL TurnJournalRollBack()
         std::snprintf(name, sizeof name, "./Data/POP3In/%8.8u.email.kept", (unsigned)player);
         original = name;
     }
+    std::error_code ec;
     if (!IsFilePresent(original.c_str()) && fs::exists(mail, ec)) {
-        if (::link(mail.c_str(), original.c_str()) != 0 && !CopyWhole(mail, original)) {
-            PutBackFailed();
+        std::set<std::string> dirs;
+        int error = 0;
+        if (::link(mail.c_str(), original.c_str()) == 0)
+            dirs.insert(fs::path(original).parent_path().string());
+        else
+            error = CopyWhole(mail, original, dirs);
+        for (const std::string &d : dirs)
+            if (!error) error = SyncDir(d);
+        if (error) {
             std::printf("TurnJournalRollBack: Konnte %s nicht zur\374ckholen!\n", original.c_str());
-            return 0;
+            return error;
         }
-        SyncDir("./Data/POP3In");
     }
-    return TurnJournalCommit() || PutBackFailed();
+    return Drop();
+}
+
+}  // namespace
+
+BOOL TurnJournalBegin(const char *mailFile, ULONG key, BOOL last)
+{
+    std::error_code ec;
+    const std::string tmp = JournalNew();
+    if (JournalLives()) {
+        std::printf("TurnJournalBegin: Ein altes Journal liegt noch vor!\n");
+        return 0;
+    }
+    auto fail = [&](const std::string &what, int error) {
+        NoteWriteFailure(what.c_str(), error ? error : EIO);
+        std::printf("TurnJournalBegin: Konnte %s nicht sichern!\n", what.c_str());
+        fs::remove_all(tmp, ec);
+        return (BOOL)0;
+    };
+    if (const int error = MakeFolders(tmp + "/files")) return fail(tmp + "/files", error);
+    std::set<std::string> dirs = {tmp, tmp + "/files"};
+    std::string list;
+    for (const std::string &rel : RealmFiles(".")) {
+        const fs::path to = fs::path(tmp) / "files" / rel;
+        if (const int error = MakeFolders(to.parent_path())) return fail(to.parent_path().string(), error);
+        for (fs::path d = to.parent_path(); d.string().size() > tmp.size(); d = d.parent_path()) dirs.insert(d.string());
+        list += rel + "\n";
+        // Every file of the realm is replaced whole by a rename when it
+        // changes, so a second name keeps its old bytes; only the preference
+        // files are written in place and need a copy of their own.
+        if (!WrittenInPlace(rel) && ::link(rel.c_str(), to.c_str()) == 0) continue;
+        if (!CopyFileDurable(rel.c_str(), to.c_str())) return fail(rel, errno);
+    }
+    if (mailFile && !CopyFileDurable(mailFile, (tmp + "/mail.email").c_str())) return fail(mailFile, errno);
+    // The list names the files to put back and, by those it does not name,
+    // the files to remove, also after a roll-back that moved some out.
+    if (const int error = PutWhole(tmp + "/list", list, 0600)) return fail("list", error);
+    // The mail's own name follows, for a roll-back that must keep the mail
+    // after a repeated apply had no room.
+    char state[600];
+    const int n = std::snprintf(state, sizeof state, "%u %u\n%s\n", (unsigned)key, (unsigned)(last ? 1 : 0),
+                                mailFile && std::strlen(mailFile) < 500 ? mailFile : "");
+    if (const int error = PutWhole(tmp + "/state", std::string(state, (size_t)n), 0600)) return fail("state", error);
+    for (const std::string &d : dirs)
+        if (const int error = SyncDir(d)) return fail(d, error);
+    fs::rename(tmp, TURN_JOURNAL, ec);
+    if (ec) return fail(TURN_JOURNAL, ec.value());
+    if (const int error = SyncDir(".")) {
+        // Not sure to be there after a power cut: nothing may change yet.
+        fs::remove_all(TURN_JOURNAL, ec);
+        return fail(TURN_JOURNAL, error);
+    }
+    return 1;
+}
+
+BOOL TurnJournalCommit()
+{
+    // The apply's last writes in place reach the disk before the journal
+    // that could undo them goes.
+    int error = FlushWritesInPlace() ? 0 : (errno ? errno : EIO);
+    if (!error) error = Drop();
+    if (!error) return 1;
+    std::printf("TurnJournalCommit: Konnte das Journal nicht aufl\366sen!\n");
+    return 0;
+}
+
+BOOL TurnJournalRestore(char *mailFile, ULONG size, ULONG *key, BOOL *last)
+{
+    if (mailFile && size) mailFile[0] = 0;
+    if (!JournalLives()) return 0;
+    std::vector<std::string> saved;
+    int error = JournalList(saved, false);
+    if (!error && MovedBackInPart(saved)) {
+        // The turn was being taken back: that is finished, and the mail, back
+        // in the mailbox, is applied as any other.
+        std::printf("TurnJournalRestore: Eine unterbrochene R\374cknahme wird beendet...\n");
+        TurnJournalRollBack();
+        return 0;
+    }
+    std::printf("TurnJournalRestore: Unterbrochene \334bernahme eines Spielzugs wird wiederholt...\n");
+    if (!error) error = PutFilesBack(saved, false);
+    if (error) {
+        // Told after the file's own failure: the realm is half applied, and
+        // no orders leave until the journal is settled.
+        NoteWriteFailure(TURN_JOURNAL, error);
+        return 0;
+    }
+    const JournalState st = ReadState();
+    if (key) *key = st.Key;
+    if (last) *last = st.Last != 0;
+    std::error_code ec;
+    std::string mail = std::string(TURN_JOURNAL) + "/mail.email";
+    if (mailFile && size && fs::exists(mail, ec)) std::snprintf(mailFile, size, "%s", mail.c_str());
+    return 1;
+}
+
+BOOL TurnJournalRollBack()
+{
+    if (!JournalLives()) return 0;
+    std::printf("TurnJournalRollBack: Der Spielzug wird zur\374ckgenommen...\n");
+    int error = 0;
+    {
+        // Told below as one failure: whatever a single file said, the turn is not undone.
+        WriteFailuresUntold untold;
+        error = RollBack();
+    }
+    if (!error) return 1;
+    std::printf("TurnJournalRollBack: Der Spielzug konnte nicht zur\374ckgenommen werden!\n");
+    NoteWriteFailure(TURN_JOURNAL, error);
+    return 0;
 }
 
 BOOL TurnJournalSettle()
 {
     if (!JournalLives()) return 1;
-    putBackError = 0;
-    {
-        // Told below as one failure: whatever a single file said, the turn is not undone.
-        WriteFailuresUntold untold;
-        if (TurnJournalRollBack()) return 1;
-    }
-    std::printf("TurnJournalSettle: Der unterbrochene Spielzug konnte nicht zur\374ckgenommen werden!\n");
-    NoteWriteFailure(TURN_JOURNAL, putBackError ? putBackError : EIO);
-    return 0;
+    return TurnJournalRollBack();
 }
 
 BOOL TurnJournalPending()
 {
     std::error_code ec;
-    return fs::is_directory(TURN_JOURNAL, ec) ? 1 : 0;
+    if (!fs::is_directory(TURN_JOURNAL, ec)) return 0;
+    return ::access(StateFile().c_str(), F_OK) == 0 || errno != ENOENT ? 1 : 0;
 }

@@ -55,12 +55,13 @@ std::string WriteFailureReason(int error)
 
 void WriteFailureText(const WriteFailure &failure, char *text, size_t size)
 {
-    // Noted under the turn journal's name: the start could not take back a
-    // turn a crash cut off, so the realm is not as it was, and the orders wait.
+    // Noted under the turn journal's name: a turn a crash or a full disk cut
+    // off could not be taken back, so the realm is not as it was, and the
+    // orders wait.
     if (std::strcmp(failure.Name, "./TurnJournal") == 0) {
         std::snprintf(text, size,
-                      "My Lord, the last turn was only partly applied when the game ended, and it could not be taken "
-                      "back: %s. No orders can be sent until it is; the next start or download tries again.",
+                      "My Lord, the last turn was only partly applied, and it could not be taken back: %s. No "
+                      "orders can be sent until it is; the next start or download tries again.",
                       WriteFailureReason(failure.Error).c_str());
         return;
     }

@@ -243,6 +243,15 @@ namespace {
 const char TOLD[] =
     "My Lord, the new turn could not be stored: the disk is full. It is kept and will be applied when there is room.";
 
+// The journal's commit and drop begin with the removal of its state.
+const std::string JOURNAL_STATE = std::string(TURN_JOURNAL) + "/state";
+
+// The word that follows when a turn's journal stays, and the upload's refusal.
+const char JOURNAL_STAYS[] =
+    "My Lord, the last turn was only partly applied, and it could not be taken back: the disk is full. No orders can be sent until it is; the next start or download tries again.";
+const char NOT_SENT[] = "My Lord, the orders were not sent: the last turn was only partly applied and could not be "
+                        "taken back yet. The next start or download tries again.";
+
 // The demo realm and the stand-in's answer for its next quarter; each
 // download runs on a copy of them in a traced child of its own, so that no
 // run's player record leads the next.
@@ -305,6 +314,34 @@ protected:
             if (!full) return applied ? 1 : 2;
             const int wrong = (applied ? 1 : 0) | (Seen.texts.empty() || Seen.texts.back() != TOLD ? 2 : 0) |
                               (TakeWriteFailure(nullptr) ? 4 : 0);
+            return wrong ? 10 + wrong : 1;
+        };
+    }
+
+    // A download for a child on a disk that fills: 1 when it was not
+    // applied and the player was told why, 2 when it was applied (a failure
+    // a second way round got past) with nothing to tell, else 10 and what
+    // was wrong as bits: 1 applied, but a failure is left; 2 the box did not
+    // say the disk is full; 4 a failure left to tell. A journal that stays
+    // refuses the orders (else 16), and the start on the same disk takes it
+    // back or says why not (else 8).
+    static std::function<int()> DownloadOnAFullDisk()
+    {
+        return [] {
+            const BOOL applied = ResidenzDownload(nullptr, nullptr);
+            const bool left = TakeWriteFailure(nullptr);
+            if (applied) return left ? 11 : 2;
+            int wrong = (Seen.texts.empty() || Seen.texts.back() != TOLD ? 2 : 0) | (left ? 4 : 0);
+            if (TurnJournalPending()) {
+                Seen.texts.clear();
+                if (ResidenzUpload() != 0 || Seen.texts != std::vector<std::string>{NOT_SENT}) wrong |= 16;
+                WriteFailure failure;
+                char text[CHIEF_TEXT_SIZE] = "";
+                if (!SettleInterruptedChanges() && TakeWriteFailure(&failure))
+                    WriteFailureText(failure, text, sizeof text);
+                if (TurnJournalPending() && std::string(text) != JOURNAL_STAYS) wrong |= 8;
+                if (!TurnJournalPending() && TakeWriteFailure(nullptr)) wrong |= 4;
+            }
             return wrong ? 10 + wrong : 1;
         };
     }
@@ -465,6 +502,186 @@ TEST_F(FullDisk, ARepeatedApplyThatRunsOutOfRoomKeepsTheMail)
     }
 }
 
+// An answer applied, and one repeated after a kill once its mail left, on a
+// disk that fills as ext4 near its end does: a write writes part of its
+// bytes and the next fails, and a new name (a folder, a file, a link, a
+// rename to a name not there yet) is refused. It fills at one call at a
+// time: each of the journal's folders, its first link, the copies, the
+// list, the state and the journal's rename, and a spread of the apply's
+// files; and it stays full, or has room again after that call (as the
+// roll-back freed it). The turn is not applied, the box says the disk is
+// full, and the realm is as it was with the mail kept. An apply's roll-back
+// needs no room; a repeated apply's may not finish (its mail needs a new
+// name to go back, or its put-back had no room): then the journal stays, no
+// orders leave, the start on the same disk says why, and a start with room
+// takes the turn back. A refusal that a second way round got past (a link
+// refused is copied) applies the turn as with room.
+TEST_F(FullDisk, ADiskThatRefusesNewNamesTooKeepsTheTurnAndTellsWhy)
+{
+    constexpr unsigned FULL = vektest::KILL_DATA | vektest::KILL_NAMES;
+    const int afterMail = AfterMail();
+    ASSERT_GT(afterMail, 0);
+    const std::string journalNew = std::string(TURN_JOURNAL) + ".new";
+    const std::string copies = std::string(TURN_JOURNAL) + "/files/";
+    for (const bool repeated : {false, true}) {
+        std::vector<std::string> calls;
+        InRealm([&] {
+            if (repeated) KillAfterMail(afterMail);
+            const vektest::KillResult whole = vektest::RunDiskFullFrom(0, Download(false), FULL);
+            ASSERT_EQ(whole.status, 0);
+            calls = whole.targets;
+        });
+        ASSERT_FALSE(calls.empty());
+        auto first = [&](const std::function<bool(const std::string &)> &is, int from = 0) {
+            for (int i = from; i < (int)calls.size(); ++i)
+                if (is(calls[i])) return i + 1;
+            ADD_FAILURE() << "no call found from " << from;
+            return 1;
+        };
+        auto holds = [](const std::string &part) {
+            return [part](const std::string &t) { return t.find(part) != std::string::npos; };
+        };
+        auto prefs = [](const std::string &t) {
+            const std::string file = "/Data/Prefs.vek";
+            return t.size() > file.size() && t.compare(t.size() - file.size(), file.size(), file) == 0 &&
+                   t.find(TURN_JOURNAL + 2) == std::string::npos;
+        };
+        // A new file's places are its making and its first write.
+        std::set<int> places;
+        int applied = 0;  // the first call of the apply's own
+        if (!repeated) {
+            for (const char *folder : {"", "/files", "/files/Data", "/files/Data/POP3In", "/files/Data/POP3Out",
+                                       "/files/Data/MailIn", "/files/Data/Cities", "/files/Map"})
+                places.insert(first([&](const std::string &t) { return t == journalNew + folder; }));
+            places.insert(first([&](const std::string &t) { return t.rfind("Data/", 0) == 0; }));  // a link
+            for (const char *file : {"/files/Data/Prefs.vek", "/mail.email", "/.list.", "/.state."}) {
+                const int at = first(holds(journalNew + file));
+                places.insert({at, at + 1});
+            }
+            const int journalIn = CallTo(calls, journalNew, 1);
+            places.insert(journalIn);
+            applied = journalIn + 1;
+        } else {
+            // The put-back: a link of a journal's copy, the preferences in place.
+            places.insert(first([&](const std::string &t) { return t.rfind(copies, 0) == 0; }));
+            places.insert(first(prefs));
+            applied = first(prefs) + 1;
+        }
+        for (const char *file : {"POP3In/.GameChunk", ".Statistikdaten"}) {
+            const int at = first(holds(file), applied);
+            places.insert({at, at + 1});
+        }
+        if (!repeated) places.insert({first(holds("MailIn/."), applied), first(holds("Map/.C_"), applied)});
+        places.insert({first(prefs, applied), (int)calls.size()});  // the first and the last preference
+        const std::vector<int> ordered(places.begin(), places.end());
+        int kept = 0, stays = 0, got = 0;
+        for (int i : vektest::KillPoints((int)ordered.size())) {
+            const int k = ordered[i];
+            for (const int failCount : {0, 1}) {
+                SCOPED_TRACE(std::string(repeated ? "repeated" : "applied") + ", full at call " + std::to_string(k) +
+                             " of " + std::to_string(calls.size()) + " (" + calls[k - 1] + ")" +
+                             (failCount ? ", room again after it" : ", staying full"));
+                InRealm([&] {
+                    const auto before = Tree();
+                    if (repeated) KillAfterMail(afterMail);
+                    vektest::TracePlan plan;
+                    plan.failOn = FULL;
+                    plan.failFrom = k;
+                    plan.failCount = failCount;
+                    plan.failShort = failCount == 0;  // with room again, the rest of the write would follow
+                    const vektest::KillResult full = vektest::RunTraced(plan, DownloadOnAFullDisk());
+                    ASSERT_TRUE(full.finished);
+                    if (full.status == 2) {
+                        ++got;
+                        EXPECT_EQ(failCount, 1) << "applied on a disk that stayed full";
+                        EXPECT_EQ(TreeDiff(reference_, Tree()), "");
+                        return;
+                    }
+                    EXPECT_EQ(full.status, 0) << "10 + 1 a failure left after an apply, 2 not told in the box, 4 left "
+                                                 "to tell, 8 a journal the start left untold, 16 orders not refused";
+                    if (vektest::Exists(TURN_JOURNAL)) {
+                        ++stays;
+                        EXPECT_TRUE(repeated) << "an apply's roll-back needs no room";
+                        EXPECT_EQ(SettleInterruptedChanges(), 1);
+                    } else {
+                        ++kept;
+                    }
+                    EXPECT_EQ(TreeDiff(before, Tree()), "");
+                    for (const char *left : {"TurnJournal.new", "TurnJournal.old"})
+                        EXPECT_FALSE(vektest::Exists(left)) << left;
+                });
+            }
+        }
+        std::printf("%s on a disk full from %zu of its %zu calls: %d kept, %d journals stayed, %d applied\n",
+                    repeated ? "a repeated apply" : "an apply", ordered.size(), calls.size(), kept, stays, got);
+    }
+}
+
+// A preference file put back in place is on the disk before the put-back's
+// next change. A roll-back whose rename of the journal's copy over it is
+// refused writes it in place; a power cut comes at its next change, at the
+// journal's drop and just after the drop. Without the flush the last would
+// leave the old realm with the half-applied turn's quarter in the
+// preferences and no journal to undo it, and the kept answer would be
+// applied as an old quarter, its steps skipped. A repeated apply, whose
+// put-back always writes it in place, is checked call by call.
+TEST_F(FullDisk, APreferenceFilePutBackInPlaceIsOnTheDiskBeforeTheNextChange)
+{
+    const std::string prefsCopy = std::string(TURN_JOURNAL) + "/files/Data/Prefs.vek";
+    auto cutOff = [] {
+        vektest::TracePlan killed;
+        killed.failOn = 0;
+        killed.killAtName = "/.Statistikdaten";  // the step's new file, not the journal's link
+        return !vektest::RunTraced(killed, Download(false)).finished && vektest::Exists(TURN_JOURNAL);
+    };
+    auto start = [] { return SettleInterruptedChanges(); };
+    vektest::TracePlan refused;
+    refused.failOn = vektest::KILL_RENAMES;
+    refused.failAt = prefsCopy;
+    refused.failCount = 1;
+    refused.failError = EIO;
+    std::vector<std::string> calls;
+    InRealm([&] {
+        ASSERT_TRUE(cutOff());
+        vektest::TracePlan record = refused;
+        record.record = true;
+        calls = vektest::RunTraced(record, start).targets;
+    });
+    // The refused rename, then the calls of the write in place.
+    const int rename = CallTo(calls, prefsCopy);
+    int next = rename + 1;
+    for (const std::string file = "Data/Prefs.vek"; next <= (int)calls.size(); ++next) {
+        const std::string &t = calls[next - 1];
+        if (t.size() < file.size() || t.compare(t.size() - file.size(), file.size(), file) != 0) break;
+    }
+    const int drop = CallTo(calls, JOURNAL_STATE, next);
+    ASSERT_TRUE(rename > 0 && next > rename + 2 && drop > next) << rename << " " << next << " " << drop;
+    for (int k : {next, drop, drop + 1}) {
+        SCOPED_TRACE("a power cut at " + std::to_string(k) + " of " + std::to_string(calls.size()) + ": " +
+                     calls[k - 1]);
+        InRealm([&] {
+            const auto before = Tree();
+            ASSERT_TRUE(cutOff());
+            vektest::TracePlan killed = refused;
+            killed.killAt = k;
+            ASSERT_FALSE(vektest::RunTraced(killed, start).finished);
+            EXPECT_EQ(SettleInterruptedChanges(), 1);
+            EXPECT_EQ(TreeDiff(before, Tree()), "") << "the realm is not as before the download";
+            EXPECT_EQ(vektest::RunDiskFullFrom(0, Download(false)).status, 0);
+            EXPECT_EQ(TreeDiff(reference_, Tree()), "");
+        });
+    }
+    InRealm([&] {
+        ASSERT_TRUE(cutOff());
+        const vektest::KillResult repeated = vektest::RunCheckingFlushes(Download(false));
+        EXPECT_EQ(repeated.status, 0);
+        std::string unflushed;
+        for (const std::string &u : repeated.unflushed) unflushed += "\n" + u;
+        EXPECT_EQ(unflushed, "");
+        EXPECT_EQ(TreeDiff(reference_, Tree()), "");
+    });
+}
+
 
 namespace {
 
@@ -501,7 +718,7 @@ TEST_F(FullDisk, TheStartSettlesAnApplyAKillCutOff)
     for (int i = 0; i < total && !begun; ++i)
         if (calls[i].find("TurnJournal.new") != std::string::npos) begun = i + 1;
     const int journalIn = CallTo(calls, "./TurnJournal.new", begun);
-    const int commit = CallTo(calls, "./TurnJournal", journalIn);
+    const int commit = CallTo(calls, JOURNAL_STATE, journalIn);
     ASSERT_TRUE(begun > 0 && journalIn > begun && commit > journalIn) << begun << " " << journalIn << " " << commit;
     std::set<int> points = {begun, journalIn, commit, commit + 1, (commit + total) / 2, total};
     const int spread = vektest::SlowBuild() ? 2 : 8;
@@ -523,8 +740,8 @@ TEST_F(FullDisk, TheStartSettlesAnApplyAKillCutOff)
 }
 
 // An apply that runs out of room at the statistics, killed in its roll-back:
-// at its first call, just after the preferences went back (as a second name
-// of the journal's copy), at its first and last directory flush and at its
+// at its first call, just after the preferences went back (the journal's
+// copy renamed over them), at its first and last directory flush and at its
 // commit. Each is followed by a second try, then by a download with room,
 // which must make the realm an uninterrupted apply makes: the turn applied
 // once, its quarter's steps included.
@@ -539,13 +756,15 @@ TEST_F(FullDisk, ARollBackAKillCutOffEndsWholeAfterASecondTry)
         calls = vektest::RunTraced(record, Download(true)).targets;
     });
     int first = 0, prefs = 0, lastPutBack = 0;
+    // The put-back renames name the journal's copy.
+    const std::string copies = std::string(TURN_JOURNAL) + "/files/";
     for (int i = 0; i < (int)calls.size(); ++i) {
-        if (calls[i].find(".rstore") == std::string::npos) continue;
+        if (calls[i].rfind(copies, 0) != 0) continue;
         first = first ? first : i + 1;
         lastPutBack = i + 1;
-        if (calls[i] == "Data/.Prefs.vek.rstore") prefs = i + 2;  // the call after its rename
+        if (calls[i] == copies + "Data/Prefs.vek") prefs = i + 2;  // the call after its rename
     }
-    const int commit = CallTo(calls, "./TurnJournal", lastPutBack);
+    const int commit = CallTo(calls, JOURNAL_STATE, lastPutBack);
     // The flushes name their folder by its descriptor, as a full path.
     std::vector<int> flushes;
     for (int i = lastPutBack; i + 1 < commit; ++i)
@@ -606,7 +825,7 @@ TEST_F(FullDisk, ARepeatCutOffAtItsCommitKeepsTheMail)
     InRealm([&] {
         KillAfterMail(afterMail);
         const auto renames = vektest::RunKilledAt(0, Download(false), RENAMES_AND_UNLINKS).targets;
-        for (int at = 0; (at = CallTo(renames, "./TurnJournal", at)) > 0;) commit = at;
+        for (int at = 0; (at = CallTo(renames, JOURNAL_STATE, at)) > 0;) commit = at;
     });
     ASSERT_GT(commit, 0);
     InRealm([&] {
@@ -674,8 +893,8 @@ TEST_F(FullDisk, AStartThatCannotTakeTheTurnBackTellsAndSendsNothing)
             char text[CHIEF_TEXT_SIZE];
             if (!TakeWriteFailure(&failure)) return 12;
             WriteFailureText(failure, text, sizeof text);
-            if (std::string(text) != "My Lord, the last turn was only partly applied when the game ended, and it could "
-                                      "not be taken back: the game's folder may not be written. No orders can be "
+            if (std::string(text) != "My Lord, the last turn was only partly applied, and it could not be taken "
+                                      "back: the game's folder may not be written. No orders can be "
                                       "sent until it is; the next start or download tries again.")
                 return 13;
             return 1;

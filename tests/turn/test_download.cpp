@@ -193,41 +193,59 @@ std::function<void(int)> OneAnswer(std::vector<std::string> &asked)
 }  // namespace
 
 // A mail the disk has no room for stays on the server, and the fetch's error
-// in the advisor's box says why: when nothing of it could be written, and
-// when its write wrote part of it (as a disk near its end does) and the next
-// one failed.
+// in the advisor's box says why: when nothing of it could be written, when
+// its write wrote part of it (as a disk near its end does) and the next one
+// failed, and when the disk refused even the name of its temporary file.
 TEST(ResidenzDownload, AMailTheDiskHasNoRoomForStaysOnTheServerAndTheBoxSaysWhy)
 {
     const struct {
         const char *name;
-        rlim_t room;  // the largest file the child may write
+        rlim_t room;      // the largest file the child may write
+        bool noNewName;   // the disk refuses new names (traced): room stays unlimited
     } rows[] = {
-        {"no room at all", 0},
-        {"room for part of the mail", (FETCHED_HEAD.size() + FETCHED_BODY.size()) / 2},
+        {"no room at all", 0, false},
+        {"room for part of the mail", (FETCHED_HEAD.size() + FETCHED_BODY.size()) / 2, false},
+        {"no room for a new name", RLIM_INFINITY, true},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
+        if (r.noNewName && !vektest::KillTraceAvailable()) continue;
         ScratchDir dir;
         Fakes fakes;
         std::vector<std::string> asked;
-        nettest::LoopPeer pop3(OneAnswer(asked), 1, false);
-        std::snprintf(UserSystem.OP.InterPOPName, 40, "%s", pop3.server().c_str());
-        std::fflush(stdout);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit full = {r.room, r.room};
-            setrlimit(RLIMIT_FSIZE, &full);
+        auto fetch = [] {
             ResidenzDownload(nullptr, nullptr);
             const bool said =
                 Said(Str(_VEK_RESIDOWNLOAD_FEHLER) + " : Konnte Mail 1 nicht speichern (the disk is full)");
-            _exit(said && !TakeWriteFailure(nullptr) ? 0 : 1);
+            return said && !TakeWriteFailure(nullptr) ? 1 : 0;
+        };
+        int status = -1;
+        if (r.noNewName) {
+            nettest::LoopPeer pop3(OneAnswer(asked));
+            std::snprintf(UserSystem.OP.InterPOPName, 40, "%s", pop3.server().c_str());
+            vektest::TracePlan refused;
+            refused.failOn = vektest::KILL_NAMES;
+            refused.failAt = "POP3In/.00001234.email.";
+            const vektest::KillResult run = vektest::RunTraced(refused, fetch);
+            status = run.finished ? run.status : -1;
+        } else {
+            nettest::LoopPeer pop3(OneAnswer(asked), 1, false);
+            std::snprintf(UserSystem.OP.InterPOPName, 40, "%s", pop3.server().c_str());
+            std::fflush(stdout);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit full = {r.room, r.room};
+                setrlimit(RLIMIT_FSIZE, &full);
+                _exit(fetch() == 1 ? 0 : 1);
+            }
+            pop3.Serve();  // after the fork: the emulator of the big-endian runs forks no threads
+            int wait = 0;
+            waitpid(child, &wait, 0);
+            status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
         }
-        pop3.Serve();  // after the fork: the emulator of the big-endian runs forks no threads
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the box did not name the full disk once";
+        EXPECT_EQ(status, 0) << "the box did not name the full disk once";
         EXPECT_EQ(std::count(asked.begin(), asked.end(), "DELE"), 0) << "the mail left the server";
         EXPECT_EQ(MailCount(), 0);
     }
