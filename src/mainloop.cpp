@@ -221,9 +221,11 @@ int SettleInterruptedChanges()
     FinishInterruptedLoad();
     FinishFilesTogether(KARTE_VERLUST_NOTIZ);
     FinishInterruptedNewGame();
-    // A screen's Ok cut off goes back before the turn's journal, as at a download.
-    OkJournalRestore();
-    const int whole = TurnJournalSettle();
+    // A screen's Ok cut off goes back before the turn's journal, as at a
+    // download. One that cannot go back yet (noted, so the title tells it)
+    // keeps the turn's journal too: the Ok's later roll-back would put the
+    // files it kept over those the turn's put back.
+    const int whole = OkJournalSettle() && TurnJournalSettle();
     // Only now: the interrupted changes above are finished or rolled back and
     // need nothing of what a cut-off write left.
     RemoveLeftoverTempsAtStart();

@@ -25,8 +25,9 @@ void MainLoop();
 // files-together change, a new game's clearing away, a screen's Ok and a
 // turn's apply that a crash cut off are finished or taken back, and the
 // temporary files cut-off writes left are removed. 1 when the realm is
-// whole; 0 when a turn's apply could not be taken back (noted as a failed
-// write, so the title tells it; no turn leaves until it is).
+// whole; 0 when a screen's Ok or a turn's apply could not be taken back
+// (noted as a failed write, so the title tells it; no turn leaves until it
+// is).
 int SettleInterruptedChanges();
 
 // The program: start-up, the main loop and the orderly end; the exit status.

@@ -320,11 +320,9 @@ BOOL SpezialistenScreenWriteData(ListHeader *spezis, ULONG x, ULONG y)
         ok = OkJournalBefore(1) && (spez ? AddChunkPool(spez, POOL_OUT) : RemChunkPool(ID_SPEZ, POOL_OUT));
         if (!ok) std::printf("SpezialistenScreenWriteData: Konnte den Pool nicht schreiben !\n");
     }
-    if (ok) ok = OkJournalBefore(2);
-    if (ok) {
-        OkJournalCommit();
-    } else {
-        OkJournalRestore();
+    if (ok) ok = OkJournalBefore(2) && OkJournalCommit();
+    if (!ok) {
+        OkJournalUndo();
         for (ULONG i = 0; i < ids.size(); ++i)
             ((SpezialistenListEntry *)GetNode(spezis, LIST_INDEX, i))->Spezialist.ID = ids[i];
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "net/gamemail.h"
@@ -45,6 +46,14 @@ BOOL HarvestIntoOrders() { return GetHarvestFromMapCult() ? 1 : 0; }
 const char NOT_SETTLED_TEXT[] =
     "My Lord, the orders were not sent: the last turn was only partly applied and could not be taken back yet. "
     "The next start or download tries again.";
+const char OK_NOT_SETTLED_TEXT[] =
+    "My Lord, the orders were not sent: your last order was only partly carried out and could not be taken back "
+    "yet. The next start or download tries again.";
+const char LOAD_NOT_FINISHED_TEXT[] =
+    "My Lord, the orders were not sent: the saved game was not loaded to its end. The next start tries again.";
+// The note that decides a load: while it is there, the realm is half the old
+// one, half the saved one, until a start finishes the load.
+const char LOAD_DECIDED[] = "./Game/.laden.bereit";
 
 }  // namespace
 
@@ -264,6 +273,20 @@ int ResidenzUpload()
         // The orders would be built on a realm half old, half new.
         std::printf("ResidenzUpload: Ein unterbrochener Spielzug ist nicht zur\374ckgenommen, es wird nichts gesendet!\n");
         if (TurnBoxHooks.Message) TurnBoxHooks.Message(NOT_SETTLED_TEXT);
+        return 0;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(LOAD_DECIDED, ec)) {
+        std::printf("ResidenzUpload: Ein Spielstand ist nicht fertig geladen, es wird nichts gesendet!\n");
+        if (TurnBoxHooks.Message) TurnBoxHooks.Message(LOAD_NOT_FINISHED_TEXT);
+        return 0;
+    }
+    // A screen's Ok left half made (its roll-back could not finish) goes
+    // back now; while it cannot, the orders would carry half of it.
+    OkJournalRestore();
+    if (OkJournalPending()) {
+        std::printf("ResidenzUpload: Eine \304nderung ist nicht zur\374ckgenommen, es wird nichts gesendet!\n");
+        if (TurnBoxHooks.Message) TurnBoxHooks.Message(OK_NOT_SETTLED_TEXT);
         return 0;
     }
     const ULONG sent = Pref(15);
@@ -713,8 +736,8 @@ ApplyResult RepeatInterruptedAnswer(APTR box)
     ULONG key = 0;
     BOOL last = 0;
     if (!TurnJournalRestore(mail, sizeof mail, &key, &last)) {
-        std::error_code ec;
-        return std::filesystem::exists(TURN_JOURNAL, ec) ? APPLY_NOT_STORED : APPLY_SKIPPED;
+        // A journal half dropped (no state left) is no live one.
+        return TurnJournalPending() ? APPLY_NOT_STORED : APPLY_SKIPPED;
     }
     if (!mail[0]) {
         TurnJournalCommit();
@@ -730,7 +753,14 @@ ApplyResult RepeatInterruptedAnswer(APTR box)
 std::string NotStoredText()
 {
     WriteFailure failure;
-    if (!TakeWriteFailure(&failure))
+    const bool why = TakeWriteFailure(&failure);
+    // What was applied could not be taken back either: the realm is not as
+    // it was, and no orders leave until it is.
+    if (TurnJournalPending())
+        return Format("My Lord, the new turn could not be stored, and what was applied of it could not be taken back "
+                      "yet: %s. No orders can be sent until it is; the next start or download tries again.",
+                      WriteFailureReason(why ? failure.Error : EIO).c_str());
+    if (!why)
         return "My Lord, the new turn could not be stored. It is kept and will be applied at the next download.";
     return Format("My Lord, the new turn could not be stored: %s. It is kept and will be applied %s.",
                   WriteFailureReason(failure.Error).c_str(),
@@ -741,8 +771,14 @@ std::string NotStoredText()
 
 BOOL ResidenzDownload(APTR Movie1, APTR Movie2)
 {
-    // A screen's Ok cut off goes back before a turn journals the realm.
-    OkJournalRestore();
+    // A screen's Ok cut off goes back before a turn journals the realm. One
+    // that cannot go back yet (noted, and told at the next wait) keeps the
+    // turn out: its later roll-back would put the files of before the turn
+    // over the turn's own.
+    if (!OkJournalSettle()) {
+        std::printf("ResidenzDownload: Eine \304nderung ist nicht zur\374ckgenommen, nichts wird \374bernommen!\n");
+        return 0;
+    }
     const ApplyResult repeated = RepeatInterruptedAnswer(nullptr);
     BOOL applied = repeated == APPLY_DONE;
     ListHeader *list = CreateList(EMAIL_LIST_TYPE);

@@ -689,11 +689,8 @@ BOOL WriteBauScreenData(LokalDataBauScreen *ld)
         ok = OkJournalBefore(2) && SaveChunk2File(WAREN_FILE, ware);
         if (!ok) std::printf("WriteBauScreenData: Konnte WarenChunk nicht speichern...\n");
     }
-    if (ok) ok = OkJournalBefore(anzahl);
-    if (ok)
-        OkJournalCommit();
-    else
-        OkJournalRestore();
+    if (ok) ok = OkJournalBefore(anzahl) && OkJournalCommit();
+    if (!ok) OkJournalUndo();
     FreeVec(ware);
     FreeVec(baue);
     FreeVec(land);

@@ -522,11 +522,8 @@ BOOL SetNewShips(HafenDaten *d)
             ok = OkJournalBefore(3) && SpeichereStadt(stadt);
             if (!ok) std::printf("HafenSchiffReq: beim abspeichern der Schiffsliste ist ein Fehler aufgetreten...\n");
         }
-        if (ok) ok = OkJournalBefore(4);
-        if (ok)
-            OkJournalCommit();
-        else
-            OkJournalRestore();
+        if (ok) ok = OkJournalBefore(4) && OkJournalCommit();
+        if (!ok) OkJournalUndo();
     }
     DeleteList(figListe, 1);
     FreeVec(ware);
@@ -640,11 +637,8 @@ BOOL SetRepairShip(HafenDaten *d)
             ok = OkJournalBefore(1) && WriteList2MapPrefs(figListe);
             if (!ok) std::printf("HafenSchiffRep: Konnte neue Map-Prefs nicht abspeichern!\n");
         }
-        if (ok) ok = OkJournalBefore(2);
-        if (ok)
-            OkJournalCommit();
-        else
-            OkJournalRestore();
+        if (ok) ok = OkJournalBefore(2) && OkJournalCommit();
+        if (!ok) OkJournalUndo();
     }
     DeleteList(figListe, 1);
     DeleteList(addListe, 1);

@@ -221,11 +221,8 @@ BOOL WriteHandelsScreenData(LokaleDatenHandelsScreen *d)
             ok = OkJournalBefore(2) && HeimMarktSpeichern(&d->Markt);
             if (!ok) std::printf("WriteHandelsScreenData : Konnte Waren.dat nicht abspeichern !\n");
         }
-        if (ok) ok = OkJournalBefore(anzahl);
-        if (ok)
-            OkJournalCommit();
-        else
-            OkJournalRestore();
+        if (ok) ok = OkJournalBefore(anzahl) && OkJournalCommit();
+        if (!ok) OkJournalUndo();
     }
     FreeVec(ware);
     FreeVec(taxe);

@@ -342,11 +342,8 @@ BOOL WriteKasernenData(LokalDataKaserne *ld)
         ok = OkJournalBefore(3) && SpeichereStadt(ld->AktiveStadt);
         if (!ok) std::printf("WriteKaserneData: Konnte Stadt nicht abspeichern!\n");
     }
-    if (ok) ok = OkJournalBefore(4);
-    if (ok)
-        OkJournalCommit();
-    else if (!fehler)
-        OkJournalRestore();
+    if (ok) ok = OkJournalBefore(4) && OkJournalCommit();
+    if (!ok && !fehler) OkJournalUndo();
     FreeVec(ware);
     FreeVec(army);
     DeleteList(figurListe, 0);

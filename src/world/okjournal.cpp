@@ -11,7 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -28,14 +30,25 @@ namespace {
 std::string JournalNew() { return std::string(OK_JOURNAL) + ".new"; }
 std::string JournalOld() { return std::string(OK_JOURNAL) + ".old"; }
 
-bool SyncPath(const std::string &path, int flags)
+// Flushes a folder's entries (new names, renames, removals) to the disk: 0,
+// or the errno of the call that failed.
+int SyncDir(const std::string &dir)
 {
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return ok;
+    return error;
 }
+
+std::string FolderOf(const std::string &path)
+{
+    const std::string folder = fs::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// Why the last roll-back failed, for the player's word.
+int restoreError = 0;
 
 struct Eintrag {
     unsigned nummer;
@@ -65,12 +78,13 @@ bool Unhex(const std::string &h, std::string *t)
     return true;
 }
 
-// The entries of a journal by number; ok false when a name is not one of ours.
-std::vector<Eintrag> LeseListe(const std::string &dir, bool *ok)
+// The entries of a journal by number; *error EINVAL when a name is not one
+// of ours, the listing's errno when it could not be read, else 0.
+std::vector<Eintrag> LeseListe(const std::string &dir, int *error)
 {
     std::vector<Eintrag> out;
     std::error_code ec;
-    *ok = true;
+    *error = 0;
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         unsigned n = 0, k = 0;
@@ -78,109 +92,221 @@ std::vector<Eintrag> LeseListe(const std::string &dir, bool *ok)
         Eintrag e;
         if (std::sscanf(name.c_str(), "%u-%u-%n", &n, &k, &used) != 2 || used <= 0 || k > 1 ||
             !Unhex(name.substr((size_t)used), &e.pfad)) {
-            *ok = false;
+            *error = EINVAL;
             continue;
         }
         e.nummer = n, e.gesichert = k == 1, e.name = name;
         out.push_back(e);
     }
-    if (ec) *ok = false;
+    if (ec) *error = ec.value();
     std::sort(out.begin(), out.end(), [](const Eintrag &a, const Eintrag &b) { return a.nummer < b.nummer; });
     return out;
+}
+
+// A byte copy of the journal's file written beside the target and renamed
+// over it: 0, or the errno of the call that failed.
+int CopyBeside(const std::string &from, const std::string &to)
+{
+    char tmp[4096];
+    const int fd = CreateTempBeside(to.c_str(), tmp, sizeof tmp);
+    if (fd < 0) return errno ? errno : EIO;
+    ::close(fd);
+    int error = CopyFileDurable(from.c_str(), tmp) ? 0 : errno;
+    if (!error && ::rename(tmp, to.c_str()) != 0) error = errno;
+    if (error) ::unlink(tmp);
+    return error;
+}
+
+// Puts one kept file back: the journal's own second name is renamed over the
+// file, which needs no room on the disk, so that a change the disk's end cut
+// off can always be taken back. The entry leaves the journal with it, so a
+// roll-back cut off half way finds only what is still to do. Only a journal
+// on another file system than the file (a link could not keep it, so it
+// holds a copy) writes a new copy, which needs room. 0, or the errno of the
+// call that failed.
+int PutBack(const std::string &from, const std::string &to)
+{
+    // Still one file: the change never replaced it.
+    if (SameFile(from.c_str(), to.c_str())) return 0;
+    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+    const int error = errno;
+    return error == EXDEV ? CopyBeside(from, to) : error;
+}
+
+// A file the change made where there was none goes again.
+int RemoveMade(const std::string &path)
+{
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// Drops a journal whose files are all back on the disk, entry by entry and
+// then itself: removals need no room. What a kill half way leaves is
+// harmless: an entry still there is a file the change never replaced, or
+// one missing before that is missing again. 0, or the errno of the call
+// that failed.
+int DropInPlace()
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(OK_JOURNAL, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        names.push_back(it->path().string());
+    if (ec) return ec.value();
+    for (const std::string &name : names)
+        if (::unlink(name.c_str()) != 0 && errno != ENOENT) return errno;
+    if (::rmdir(OK_JOURNAL) != 0) return errno;
+    // The files are back and their folders flushed: a journal that a power
+    // cut brings back holds only harmless entries and goes at the next start.
+    if (const int error = SyncDir("."))
+        std::printf("OkJournal: Konnte das Verzeichnis nicht sichern (%s)\n", std::strerror(error));
+    return 0;
+}
+
+BOOL RestoreFailed(int error, const char *what, const std::string &file)
+{
+    restoreError = error ? error : EIO;
+    std::printf("OkJournalRestore: Konnte %s nicht %s (%s)!\n", file.c_str(), what, std::strerror(restoreError));
+    return 0;
 }
 
 }  // namespace
 
 BOOL OkJournalBegin(const char *const *Dateien, ULONG Anzahl)
 {
+    // What an earlier action wrote in place is on the disk before the change
+    // starts (the flush notes its own failure).
+    if (!FlushWritesInPlace()) return 0;
     std::error_code ec;
     const std::string tmp = JournalNew();
     fs::remove_all(tmp, ec);
-    if (fs::exists(OK_JOURNAL, ec)) {
-        // A change a crash cut off is rolled back before a new one starts.
-        if (!OkJournalRestore()) {
-            std::printf("OkJournalBegin: Ein altes Journal liegt noch vor!\n");
-            return 0;
-        }
+    // A change a crash cut off is rolled back before a new one starts; one
+    // that cannot be is told as such.
+    if (fs::exists(OK_JOURNAL, ec) && !OkJournalSettle()) {
+        std::printf("OkJournalBegin: Ein altes Journal liegt noch vor!\n");
+        return 0;
     }
     fs::create_directories(tmp, ec);
     if (ec) {
         NoteWriteFailure(tmp.c_str(), ec.value());
         return 0;
     }
-    auto fail = [&](const char *what) {
-        NoteWriteFailure(what, errno);
+    // Never noted under the journal's own name: that tells of a change left
+    // half made, and here nothing was changed.
+    auto fail = [&](const char *what, int error) {
+        NoteWriteFailure(what, error ? error : EIO);
         std::printf("OkJournalBegin: Konnte %s nicht sichern!\n", what);
         fs::remove_all(tmp, ec);
         return (BOOL)0;
     };
     for (ULONG i = 0; i < Anzahl; ++i) {
         const char *d = Dateien[i];
-        if (!d || !*d || std::strlen(d) > 100) return fail("einen Dateinamen");
-        const bool da = IsFilePresent(d);
+        if (!d || !*d) return fail(tmp.c_str(), EINVAL);
+        if (std::strlen(d) > 100) return fail(d, ENAMETOOLONG);
+        struct stat st;
+        const bool da = ::stat(d, &st) == 0;
+        if (!da && errno != ENOENT) return fail(d, errno);
         const std::string to = tmp + "/" + std::to_string(i) + (da ? "-1-" : "-0-") + Hex(d);
         if (da) {
             // Files are replaced by a rename, so a second name keeps the old bytes.
-            if (::link(d, to.c_str()) != 0 && !CopyFileDurable(d, to.c_str())) return fail(d);
+            if (::link(d, to.c_str()) != 0 && !CopyFileDurable(d, to.c_str())) return fail(d, errno);
         } else {
-            const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0 || ::close(fd) != 0) return fail(d);
+            const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::close(fd) != 0) return fail(d, errno);
         }
     }
-    if (!SyncPath(tmp, O_RDONLY | O_DIRECTORY)) return fail(tmp.c_str());
-    fs::rename(tmp, OK_JOURNAL, ec);
-    if (ec) return fail(OK_JOURNAL);
-    SyncPath(".", O_RDONLY | O_DIRECTORY);
+    if (const int error = SyncDir(tmp)) return fail(tmp.c_str(), error);
+    if (::rename(tmp.c_str(), OK_JOURNAL) != 0) return fail(tmp.c_str(), errno);
+    // On the disk before the first kept file is replaced. Nothing is changed
+    // yet, so a journal not on the disk goes again, which needs no room.
+    if (const int error = SyncDir(".")) {
+        if (const int dropError = DropInPlace())
+            std::printf("OkJournalBegin: Konnte das Journal nicht entfernen (%s)\n", std::strerror(dropError));
+        return fail(".", error);
+    }
     return 1;
 }
 
 BOOL OkJournalCommit()
 {
+    // What the change wrote in place is on the disk before the journal that
+    // could take it back goes.
+    if (!FlushWritesInPlace()) return 0;
     std::error_code ec;
-    fs::remove_all(JournalOld(), ec);
-    // Renamed first, so that a journal is never found half removed; flushed,
-    // so that a later change is never rolled back by a journal that returns.
-    fs::rename(OK_JOURNAL, JournalOld(), ec);
-    if (ec) return 0;
-    SyncPath(".", O_RDONLY | O_DIRECTORY);
-    fs::remove_all(JournalOld(), ec);
+    const std::string old = JournalOld();
+    fs::remove_all(old, ec);
+    // Renamed first, so that a journal is never found half removed. The new
+    // name may find no room on a full disk: the change then fails, and its
+    // roll-back needs none.
+    if (::rename(OK_JOURNAL, old.c_str()) != 0) {
+        NoteWriteFailure(old.c_str(), errno);
+        std::printf("OkJournalCommit: Konnte das Journal nicht abschlie\337en!\n");
+        return 0;
+    }
+    // Flushed, so that a later change is never rolled back by a journal that
+    // returns. Should the flush fail, a power cut could at worst bring the
+    // journal back and the next start take this change back whole: all or
+    // nothing still, so the change stands.
+    if (const int error = SyncDir("."))
+        std::printf("OkJournalCommit: Konnte das Verzeichnis nicht sichern (%s)\n", std::strerror(error));
+    fs::remove_all(old, ec);
     return 1;
+}
+
+BOOL OkJournalPending()
+{
+    std::error_code ec;
+    return fs::is_directory(OK_JOURNAL, ec) ? 1 : 0;
 }
 
 BOOL OkJournalRestore()
 {
+    // Told by the caller as one failure: whatever a single file said, the
+    // change is not taken back (OkJournalUndo).
+    WriteFailuresUntold untold;
+    restoreError = 0;
     std::error_code ec;
-    // A journal still being written: nothing was changed yet.
+    // A journal still being written: nothing was changed yet; one being
+    // dropped: the change was whole.
     fs::remove_all(JournalNew(), ec);
     fs::remove_all(JournalOld(), ec);
     if (!fs::is_directory(OK_JOURNAL, ec)) return 0;
+    // Whatever waits is flushed first; a failure there is noted and does not
+    // stop the roll-back, which writes nothing in place.
+    (void)FlushWritesInPlace();
     std::printf("OkJournalRestore: Eine unterbrochene \304nderung wird zur\374ckgenommen...\n");
-    bool ok = false;
-    const std::vector<Eintrag> liste = LeseListe(OK_JOURNAL, &ok);
-    if (!ok) {
-        // Every name is written before the journal is renamed into place, so a
-        // name that is not one of ours was put there by something else.
-        std::printf("OkJournalRestore: Das Journal ist unlesbar!\n");
-        return 0;
-    }
+    int error = 0;
+    const std::vector<Eintrag> liste = LeseListe(OK_JOURNAL, &error);
+    // Every name is written before the journal is renamed into place, so a
+    // name that is not one of ours was put there by something else.
+    if (error) return RestoreFailed(error, "lesen", OK_JOURNAL);
+    std::set<std::string> folders;
     for (const Eintrag &e : liste) {
-        if (e.gesichert) {
-            const std::string from = std::string(OK_JOURNAL) + "/" + e.name;
-            // A file the change never replaced is still the journal's second
-            // name: nothing to put back, and nothing to write on a full disk.
-            if (SameFile(from.c_str(), e.pfad.c_str())) continue;
-            ULONG size = GetFileSize(from.c_str());
-            APTR data = size ? LoadFile2Mem(from.c_str(), 0) : nullptr;
-            if ((size && !data) || WriteFileAtomic(e.pfad.c_str(), data ? data : "", size, -1) != (int)size) {
-                FreeVec(data);
-                std::printf("OkJournalRestore: Konnte %s nicht zur\374ckholen!\n", e.pfad.c_str());
-                return 0;
-            }
-            FreeVec(data);
-        } else if (IsFilePresent(e.pfad.c_str()) && !DeleteFile(e.pfad.c_str())) {
-            std::printf("OkJournalRestore: Konnte %s nicht l\366schen!\n", e.pfad.c_str());
-            return 0;
-        }
+        const std::string from = std::string(OK_JOURNAL) + "/" + e.name;
+        if (e.gesichert && (error = PutBack(from, e.pfad))) return RestoreFailed(error, "zur\374ckholen", e.pfad);
+        if (!e.gesichert && (error = RemoveMade(e.pfad))) return RestoreFailed(error, "l\366schen", e.pfad);
+        folders.insert(FolderOf(e.pfad));
     }
-    return OkJournalCommit();
+    // Every file back on the disk before the journal that holds them goes;
+    // every folder, since a roll-back cut off before its flush moved some
+    // entries out of the journal already.
+    for (const std::string &folder : folders)
+        if ((error = SyncDir(folder))) return RestoreFailed(error, "sichern", folder);
+    if ((error = DropInPlace())) return RestoreFailed(error, "entfernen", OK_JOURNAL);
+    return 1;
+}
+
+BOOL OkJournalSettle()
+{
+    if (OkJournalRestore() || !OkJournalPending()) return 1;
+    NoteWriteFailure(OK_JOURNAL, restoreError);
+    return 0;
+}
+
+BOOL OkJournalUndo()
+{
+    if (OkJournalRestore() || !OkJournalPending()) return 1;
+    // The failed change's own word, that everything stays as it was, is no
+    // longer true: the journal's takes its place.
+    TakeWriteFailure(nullptr);
+    NoteWriteFailure(OK_JOURNAL, restoreError);
+    return 0;
 }

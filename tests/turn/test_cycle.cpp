@@ -242,6 +242,9 @@ namespace {
 
 const char TOLD[] =
     "My Lord, the new turn could not be stored: the disk is full. It is kept and will be applied when there is room.";
+const char TOLD_HALF_APPLIED[] =
+    "My Lord, the new turn could not be stored, and what was applied of it could not be taken back yet: the disk is "
+    "full. No orders can be sent until it is; the next start or download tries again.";
 
 // The journal's commit and drop begin with the removal of its state.
 const std::string JOURNAL_STATE = std::string(TURN_JOURNAL) + "/state";
@@ -312,7 +315,8 @@ protected:
         return [full] {
             const BOOL applied = ResidenzDownload(nullptr, nullptr);
             if (!full) return applied ? 1 : 2;
-            const int wrong = (applied ? 1 : 0) | (Seen.texts.empty() || Seen.texts.back() != TOLD ? 2 : 0) |
+            const char *told = TurnJournalPending() ? TOLD_HALF_APPLIED : TOLD;
+            const int wrong = (applied ? 1 : 0) | (Seen.texts.empty() || Seen.texts.back() != told ? 2 : 0) |
                               (TakeWriteFailure(nullptr) ? 4 : 0);
             return wrong ? 10 + wrong : 1;
         };
@@ -331,7 +335,9 @@ protected:
             const BOOL applied = ResidenzDownload(nullptr, nullptr);
             const bool left = TakeWriteFailure(nullptr);
             if (applied) return left ? 11 : 2;
-            int wrong = (Seen.texts.empty() || Seen.texts.back() != TOLD ? 2 : 0) | (left ? 4 : 0);
+            // A journal that stays is told as a turn half applied, not as one kept.
+            const char *told = TurnJournalPending() ? TOLD_HALF_APPLIED : TOLD;
+            int wrong = (Seen.texts.empty() || Seen.texts.back() != told ? 2 : 0) | (left ? 4 : 0);
             if (TurnJournalPending()) {
                 Seen.texts.clear();
                 if (ResidenzUpload() != 0 || Seen.texts != std::vector<std::string>{NOT_SENT}) wrong |= 16;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../net/nettest.h"
+#include "common/killtrace.h"
 #include "net/net.h"
 #include "platform/files.h"
 #include "platform/memfile.h"
@@ -18,6 +19,7 @@
 #include "platform/catalog.h"
 #include "platform/system.h"
 #include "store/store.h"
+#include "world/okjournal.h"
 #include "transportfixture.h"
 
 using namespace turntest;
@@ -194,6 +196,75 @@ TEST(ResidenzUpload, OutcomesThatDoNotSend)
         EXPECT_FALSE(vektest::Exists(SENT_LETTERS_LIST));
         EXPECT_EQ(Seen.opened, Seen.closed);
     }
+}
+
+// A market's Ok that put the orders pool in place and then found no room,
+// and whose roll-back could not finish: the orders would carry the gold
+// spent without the goods. No upload sends them while the journal lives,
+// nor while a decided load is unfinished; once the journal can go back, the
+// upload takes the change back first and sends the orders as they were.
+TEST(ResidenzUpload, NothingLeavesWhileAChangeIsLeftHalfMade)
+{
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    ScratchDir dir;
+    Fakes fakes;
+    Realm();
+    const char *dateien[] = {POOL_OUT, "./Data/WarenChunk.vek"};
+    ASSERT_TRUE(OkJournalBegin(dateien, 2));
+    PutKornLand(POOL_OUT, 1203, 1, 450);  // the gold spent
+    struct Fall {
+        const char *name;
+        const char *laden;  // the note of a decided load, when there is one
+        int failError;      // the roll-back's first put-back refused with this, or 0
+        const char *text;
+    } const faelle[] = {
+        {"a roll-back refused", nullptr, EROFS,
+         "My Lord, the orders were not sent: your last order was only partly carried out and could not be taken back "
+         "yet. The next start or download tries again."},
+        {"a load not finished", "Game/.laden.bereit", 0,
+         "My Lord, the orders were not sent: the saved game was not loaded to its end. The next start tries again."},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.name);
+        if (f.laden) {
+            vektest::MakeDirs("Game");
+            vektest::WriteText(f.laden, "");
+            ASSERT_TRUE(vektest::Exists(f.laden));
+        }
+        vektest::TracePlan plan;
+        plan.failOn = f.failError ? (unsigned)vektest::KILL_ALL : 0u;
+        plan.failAt = "OkJournal/";
+        plan.failCount = 1;
+        plan.failError = f.failError ? f.failError : EROFS;
+        plan.record = true;
+        static const char *text;
+        text = f.text;
+        const vektest::KillResult r = vektest::RunTraced(plan, [] {
+            Seen.texts.clear();
+            if (ResidenzUpload() != 0) return 11;
+            return Seen.texts == std::vector<std::string>{text} ? 1 : 12;
+        });
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.status, 0) << "11 sent, 12 another box";
+        for (const std::string &t : r.targets) EXPECT_EQ(t.find("POP3Out/00001234"), std::string::npos) << t;
+        EXPECT_TRUE(OkJournalPending());
+        if (f.laden) DeleteFile(f.laden);
+    }
+    WebPeer web;
+    web.body = "59";
+    GamePeer game;
+    {
+        LoopPeer wpeer([&](int fd) { web.Serve(fd); });
+        LoopPeer gpeer([&](int fd) { game.Serve(fd); });
+        Servers s(wpeer.server(), gpeer.server());
+        EXPECT_EQ(ResidenzUpload(), 1);
+    }
+    EXPECT_FALSE(OkJournalPending());
+    ASSERT_TRUE(DecrunchOneEmail((const UBYTE *)game.block.data(), (ULONG)game.block.size(), "sent"));
+    auto *land = (st_LAND *)LoadChunk2Mem(ID_LAND, "sent");
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(land->AnzGold, 500u);
+    FreeVec(land);
 }
 
 namespace {

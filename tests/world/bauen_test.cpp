@@ -3,17 +3,21 @@
 // list, the site listing and the journal that makes the Ok one change.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "common/gamefixture.h"
+#include "common/killtrace.h"
 #include "platform/catalog.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 #include "store/converters.h"
+#include "ui/dialogs.h"
 #include "world/bauen.h"
 #include "world/okjournal.h"
 #include "world/towns.h"
@@ -694,6 +698,69 @@ TEST(BauSchreiben, AFailedWriteChangesNothing)
         EXPECT_TRUE(WriteBauScreenData(&ld));
         EXPECT_TRUE(IsChunkPresent(ChunkBit(CN_BAUE), POOL_OUT));
         FreeBauScreenData(&ld);
+    }
+}
+
+// The building Ok on a disk that fills at each of its writes and new names
+// in turn and stays full: the roll-back needs no room, so the orders pool,
+// the town and the goods are as they were, no journal is left, and the
+// advisor says so and why.
+TEST(BauSchreiben, OkOnADiskThatFillsLeavesEverythingAsItWas)
+{
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    DiceFixed dice(DiceZero);
+    static LokalDataBauScreen ld;
+    // A granary ordered in Demoburg, with orders already in the pool.
+    auto bauplatz = [](const std::function<void()> &fn) {
+        GameDir dir;
+        Spielstand(50000, 250, 400, 250);
+        Put(MakeChunk(CN_LAND, vektest::LandChunk(5, 5, 1)), POOL_OUT);
+        Lese(&ld);
+        ld.GebaeudeID = 2;
+        ld.Gebaeude = 2;
+        ld.Gold = 1000000;
+        ASSERT_TRUE(GetBuildingData(&ld));
+        BauFragen f = Fragen::Make(1);
+        ASSERT_TRUE(InitBaustellenData(&ld, &f));
+        fn();
+        FreeBauScreenData(&ld);
+    };
+    constexpr unsigned kVoll = vektest::KILL_DATA | vektest::KILL_NAMES;
+    int aufrufe = 0;
+    bauplatz([&] {
+        vektest::TracePlan zaehlen;
+        zaehlen.failOn = 0;
+        zaehlen.killOn = kVoll;
+        const vektest::KillResult r = vektest::RunTraced(zaehlen, [] { return WriteBauScreenData(&ld) ? 1 : 0; });
+        ASSERT_EQ(r.status, 0);
+        aufrufe = r.changes;
+    });
+    ASSERT_GT(aufrufe, 6);
+    for (int k : vektest::TraceKillPoints(aufrufe)) {
+        SCOPED_TRACE(std::to_string(k) + " of " + std::to_string(aufrufe));
+        bauplatz([&] {
+            const auto vorher = vektest::FilesBelow(".");
+            vektest::TracePlan plan;
+            plan.failOn = kVoll;
+            plan.failFrom = k;
+            const vektest::KillResult r = vektest::RunTraced(plan, [] {
+                if (WriteBauScreenData(&ld)) return 11;
+                WriteFailure failure;
+                if (!TakeWriteFailure(&failure)) return 12;
+                char text[CHIEF_TEXT_SIZE];
+                WriteFailureText(failure, text, sizeof text);
+                if (!std::strstr(text, "the disk is full. Everything stays as it was before.")) {
+                    std::fprintf(stderr, "%s\n", text);
+                    return 13;
+                }
+                return 1;
+            });
+            ASSERT_TRUE(r.finished);
+            EXPECT_EQ(r.status, 0) << "11 stored, 12 nothing told, 13 another word";
+            EXPECT_TRUE(vektest::FilesBelow(".") == vorher);
+            for (const char *j : {"OkJournal", "OkJournal.new", "OkJournal.old"})
+                EXPECT_FALSE(vektest::Exists(j)) << j;
+        });
     }
 }
 

@@ -2,19 +2,24 @@
 // typed values, and the Ok that stores the trade as one change.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "common/gamefixture.h"
+#include "common/killtrace.h"
 #include "platform/catalog.h"
 #include "platform/files.h"
 #include "platform/prefs.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "store/converters.h"
+#include "ui/dialogs.h"
 #include "world/handel.h"
 #include "world/okjournal.h"
 #include "world/towns.h"
@@ -58,6 +63,20 @@ std::vector<st_WARE_EXT> ListeWaren(ListHeader *l)
     return v;
 }
 bool Gleich(const st_WARE_EXT &a, const st_WARE_EXT &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The files that differ between two listings of a folder, by name.
+std::string Anders(const std::map<std::string, Bytes> &vorher, const std::map<std::string, Bytes> &nachher)
+{
+    std::string out;
+    for (const auto &[name, bytes] : vorher) {
+        auto it = nachher.find(name);
+        if (it == nachher.end()) out += " -" + name;
+        else if (it->second != bytes) out += " ~" + name;
+    }
+    for (const auto &[name, bytes] : nachher)
+        if (!vorher.count(name)) out += " +" + name;
+    return out;
+}
 
 // A realm of 20,000 people on mineral sources with blacksmiths and a market
 // hall: helmets 200 at 10 (and the other mineral wares of Kampftechnik 1),
@@ -456,6 +475,80 @@ TEST(HandelSchreiben, OkCutAtEachFileLeavesAllOldOrAllNew)
             // The screen keeps its trade: a second Ok stores it.
             EXPECT_TRUE(WriteHandelsScreenData(&h.d));
             EXPECT_EQ(V(Load<st_LAND>(CN_LAND, POOL_OUT).AnzGold), 49950u);
+        }
+    }
+}
+
+// The market's Ok on a disk that fills at each of its writes and new names
+// in turn and stays full, with the orders pool there before or not: the
+// roll-back needs no room, so every file is as it was, no journal is left,
+// and the advisor says so and why. The write where the room ends fails
+// whole, or (as on ext4, and once is enough) writes half its bytes first.
+TEST(HandelSchreiben, OkOnADiskThatFillsLeavesEverythingAsItWas)
+{
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    constexpr unsigned kVoll = vektest::KILL_DATA | vektest::KILL_NAMES;
+    // The trade with the orders pool made or not; the first run counts its calls.
+    auto markt = [](bool poolDa, const std::function<void(Handel &)> &fn) {
+        Handel h;
+        if (poolDa) {
+            void *land = LoadChunk2Mem(ID_LAND, POOL_IN);
+            ASSERT_TRUE(AddChunkPool(land, POOL_OUT));
+            FreeVec(land);
+            h.Lesen();
+        }
+        h.Kaufe(kHelm, "5");
+        h.Biete(1, "40", "25");
+        fn(h);
+    };
+    // 1 when the Ok failed and the advisor says everything stays as it was
+    // for want of room; else 10 and what went wrong.
+    static LokaleDatenHandelsScreen *d;
+    const auto ok = [] {
+        if (WriteHandelsScreenData(d)) return 11;
+        WriteFailure failure;
+        if (!TakeWriteFailure(&failure)) return 12;
+        char text[CHIEF_TEXT_SIZE];
+        WriteFailureText(failure, text, sizeof text);
+        const std::string t = text;
+        if (t.find("the disk is full. Everything stays as it was before.") == std::string::npos) {
+            std::fprintf(stderr, "%s\n", text);
+            return 13;
+        }
+        return 1;
+    };
+    for (bool poolDa : {true, false}) {
+        SCOPED_TRACE(poolDa ? "orders pool there" : "orders pool made");
+        int aufrufe = 0;
+        markt(poolDa, [&](Handel &h) {
+            d = &h.d;
+            vektest::TracePlan zaehlen;
+            zaehlen.failOn = 0;
+            zaehlen.killOn = kVoll;
+            const vektest::KillResult r = vektest::RunTraced(zaehlen, [] { return WriteHandelsScreenData(d) ? 1 : 0; });
+            ASSERT_EQ(r.status, 0);
+            aufrufe = r.changes;
+        });
+        ASSERT_GT(aufrufe, 6);
+        for (int k : vektest::TraceKillPoints(aufrufe)) {
+            for (bool teil : {false, true}) {
+                if (teil && !poolDa) continue;
+                SCOPED_TRACE(std::to_string(k) + " of " + std::to_string(aufrufe) + (teil ? ", written in part" : ""));
+                markt(poolDa, [&](Handel &h) {
+                    const auto vorher = vektest::FilesBelow(".");
+                    d = &h.d;
+                    vektest::TracePlan plan;
+                    plan.failOn = kVoll;
+                    plan.failFrom = k;
+                    plan.failShort = teil;
+                    const vektest::KillResult r = vektest::RunTraced(plan, ok);
+                    ASSERT_TRUE(r.finished);
+                    EXPECT_EQ(r.status, 0) << "11 stored, 12 nothing told, 13 another word";
+                    EXPECT_EQ(Anders(vorher, vektest::FilesBelow(".")), "");
+                    for (const char *j : {"OkJournal", "OkJournal.new", "OkJournal.old"})
+                        EXPECT_FALSE(vektest::Exists(j)) << j;
+                });
+            }
         }
     }
 }
