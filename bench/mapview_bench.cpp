@@ -2,19 +2,29 @@
 // a full drawing, a one-step scroll (layer move, strip, copy to the hidden
 // buffer and flip) and a step that exchanges a column of tiles, each beside
 // its floor of plain SDL blits or plain file reads and writes.
+// The crossing of a tile border again over tiles it leaves unchanged and
+// over tiles changed before they leave, each with the disk's flushes made
+// free, as they are and made slower by VEK_FLUSH_DELAY_MS (8 unless set):
+// the ratios and the flushes each makes are printed at the end.
 // The routines trace to standard output; that goes to /dev/null here.
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +35,50 @@
 #include "map/mapview.h"
 #include "platform/memfile.h"
 #include "platform/system.h"
+
+namespace {
+
+// How the interposed flushes below behave; every one is counted.
+enum FlushArt { FLUSH_ECHT = 0, FLUSH_KEINE = 1, FLUSH_LANGSAM = 2 };
+std::atomic<int> flushArt{FLUSH_ECHT};
+std::atomic<long> flushes{0};
+
+int FlushVerzoegerungMs()
+{
+    static const int ms = [] {
+        const char *text = std::getenv("VEK_FLUSH_DELAY_MS");
+        return text && *text ? std::atoi(text) : 8;
+    }();
+    return ms;
+}
+
+// Nothing, the real flush, or the real flush and the delay a slow disk adds.
+int Flush(int fd, int (*echt)(int))
+{
+    ++flushes;
+    if (flushArt == FLUSH_KEINE) return 0;
+    const int rc = echt(fd);
+    if (flushArt == FLUSH_LANGSAM) {
+        const int ms = FlushVerzoegerungMs();
+        struct timespec t = {ms / 1000, (long)(ms % 1000) * 1000000L};
+        while (nanosleep(&t, &t) != 0) {}
+    }
+    return rc;
+}
+
+}  // namespace
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto echt = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+    return Flush(fd, echt);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto echt = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    return Flush(fd, echt);
+}
 
 namespace {
 
@@ -350,6 +404,54 @@ void BM_ScrollTausch(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollTausch)->Unit(benchmark::kMillisecond);
 
+// One byte of each map and knowledge tile of window column spalte (0 ... 2)
+// changed, so that each goes back to its file when it leaves.
+void AendereSpalte(VekMapInfo *v, int spalte)
+{
+    for (int zeile = 0; zeile < 3; ++zeile) {
+        MapEntry *e = FensterHex(v, spalte * TEIL_BREITE + 1, zeile * TEIL_HOEHE + 1);
+        e->Einwohner = (UBYTE)(e->Einwohner + 1);
+        v->GreatBMapPtr[(zeile * TEIL_HOEHE + 1) * FENSTER_BMAP_ZEILE + spalte * BMAP_TEIL_ZEILE] ^= 0x02;
+    }
+}
+
+// The crossings of BM_ScrollTausch, per crossing: argument 0 over tiles
+// left as they were, 1 over tiles changed before they leave; argument 1 the
+// flushes (FlushArt). Counted: the flushes in the crossings, and those
+// still waiting after them (the screen's end makes them) with their time.
+void BM_TauschFlush(benchmark::State &state)
+{
+    const bool aendern = state.range(0) != 0;
+    VekMapInfo *v = Oeffne(800, 400);
+    flushArt = (int)state.range(1);
+    flushes = 0;
+    for (auto _ : state) {
+        if (aendern) AendereSpalte(v, 2);
+        SetPos(v, -1, 0);  // the east column leaves
+        if (aendern) AendereSpalte(v, 0);
+        SetPos(v, 1, 0);  // the west column leaves
+    }
+    const double uebergaenge = (double)state.iterations() * 2;
+    state.counters["flushes"] = (double)flushes / uebergaenge;
+    state.counters["wartend"] = WritesInPlaceWaiting();
+    flushes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    FlushWritesInPlace();
+    const auto dauer = std::chrono::steady_clock::now() - start;
+    state.counters["ende_ms"] = std::chrono::duration<double, std::milli>(dauer).count();
+    state.counters["ende_flushes"] = (double)flushes;
+    state.SetItemsProcessed((int64_t)uebergaenge);
+    Schliesse(v);
+    flushArt = FLUSH_ECHT;
+}
+BENCHMARK(BM_TauschFlush)
+    ->ArgsProduct({{0, 1}, {FLUSH_KEINE, FLUSH_ECHT, FLUSH_LANGSAM}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(10)
+    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
+
 // Its floor: the six tile files written and read once.
 void BM_ScrollTauschRoh(benchmark::State &state)
 {
@@ -373,11 +475,73 @@ void BM_ScrollTauschRoh(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollTauschRoh)->Unit(benchmark::kMillisecond);
 
+// Keeps BM_TauschFlush's figures for the summary: the least of its runs, as
+// other work on the machine only ever adds time.
+struct Tausch {
+    double msJeUebergang = 0, flushes = 0, wartend = 0, endeMs = 0;
+};
+std::map<std::pair<int, int>, Tausch> tausch;  // by (changed, FlushArt)
+
+class TauschReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            const std::string name = r.benchmark_name();
+            int aendern, art;
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "min" ||
+                std::sscanf(name.c_str(), "BM_TauschFlush/%d/%d", &aendern, &art) != 2)
+                continue;
+            auto zahl = [&r](const char *n) {
+                const auto it = r.counters.find(n);
+                return it == r.counters.end() ? 0.0 : (double)it->second;
+            };
+            tausch[{aendern, art}] = {r.GetAdjustedRealTime() / 2, zahl("flushes"), zahl("wartend"), zahl("ende_ms")};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void DruckeTausch(std::ostream &aus)
+{
+    char zeile[256];
+    std::snprintf(zeile, sizeof zeile,
+                  "Crossing of a tile border, per crossing (flushes %d ms slower in the slow run):\n",
+                  FlushVerzoegerungMs());
+    aus << zeile;
+    for (int aendern = 0; aendern < 2; ++aendern) {
+        const auto frei = tausch.find({aendern, FLUSH_KEINE});
+        if (frei == tausch.end() || frei->second.msJeUebergang <= 0) continue;
+        static const char *kArt[3] = {"as they are", "free", "slow"};
+        for (int art : {FLUSH_KEINE, FLUSH_ECHT, FLUSH_LANGSAM}) {
+            const auto it = tausch.find({aendern, art});
+            if (it == tausch.end()) continue;
+            const Tausch &t = it->second;
+            std::snprintf(zeile, sizeof zeile,
+                          "  %-9s tiles, flushes %-11s: %7.3f ms, ratio %5.2f to free flushes; %.2f flushes per "
+                          "crossing; %.0f files left waiting after all crossings, flushed in %.1f ms\n",
+                          aendern ? "changed" : "unchanged", kArt[art], t.msJeUebergang,
+                          t.msJeUebergang / frei->second.msJeUebergang, t.flushes, t.wartend, t.endeMs);
+            aus << zeile;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (RunBenchmarksQuietly(argc, argv) != 0) return 1;
+    // As RunBenchmarksQuietly, with the summary at the end.
+    std::ofstream bericht("/dev/stdout");
+    if (!std::freopen("/dev/null", "w", stdout)) return 1;
+    std::streambuf *konsole = std::cout.rdbuf(bericht.rdbuf());
+    benchmark::Initialize(&argc, argv);
+    TauschReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    DruckeTausch(std::cout);
+    std::cout.flush();
+    std::cout.rdbuf(konsole);
     SDL_Quit();
     return 0;
 }

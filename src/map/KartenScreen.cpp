@@ -57,6 +57,13 @@ void AuswahlLoeschen(LokaleDatenKartenScreen *st)
     st->YellowHex = 0;
 }
 
+// The tiles the visit's scrolling wrote back wait for their flush until
+// another file changes: the screen's end puts them on the disk.
+void KartenAufDiePlatte()
+{
+    if (!FlushWritesInPlace()) std::printf("KartenScreen: Konnte Karten nicht auf die Platte bringen !\n");
+}
+
 // Ends the view: figures into the map prefs, tiles written back, view freed.
 void AnsichtBeenden(LokaleDatenKartenScreen *st)
 {
@@ -328,6 +335,7 @@ void KartenScreenDestruktor()
         st->Status = 1;
         // The redraw at Status 1 paints the backdrop for the next screen.
         if (st->VekMapInfoPtr) SetPos(st->VekMapInfoPtr, 0, 0);
+        KartenAufDiePlatte();
         return;
     }
     st->GUI = 0;
@@ -361,6 +369,7 @@ void KartenScreenDestruktor()
         st->*kSchriften[i].feld = nullptr;
     }
     st->Status = 0;
+    KartenAufDiePlatte();
 }
 
 LONG KartenScreen(LONG from, LONG LetsRun)

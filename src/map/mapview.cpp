@@ -44,7 +44,7 @@ void Schiebe(T *feld, const Verschiebung &v)
 {
     for (int i = 0; i < 6; ++i) {
         feld[v.nach[i]] = feld[v.von[i]];
-        feld[v.von[i]] = nullptr;
+        feld[v.von[i]] = T{};
     }
 }
 
@@ -64,6 +64,8 @@ int NeuLaden(VekMapInfo *v)
         for (int i = 0; i < FENSTER_TEILE; ++i) SchreibeBMapTeil(v, i);
     }
     for (int i = 0; i < FENSTER_TEILE; ++i) SchreibeKartenTeil(v, i);
+    // A jump ends the window: what it wrote back goes to the disk now.
+    if (!FlushWritesInPlace()) std::printf("SetPos : Konnte Karten nicht auf die Platte bringen !\n");
     v->X_WorldMap = (WORD)(v->X_Hex / TEIL_BREITE);
     v->Y_WorldMap = (WORD)(v->Y_Hex / TEIL_HOEHE);
     v->IndeX = (WORD)(v->X_Hex % TEIL_BREITE + TEIL_BREITE);
@@ -126,8 +128,8 @@ int Tausche(VekMapInfo *v, int r)
 
 // Shifts one kind of tiles; the leaving ones are written back when their file is open.
 template <typename T>
-int Verschiebe(VekMapInfo *v, int richtung, T **puffer, BPTR *dateien, int (*schreibe)(VekMapInfo *, int),
-               const char *name)
+int Verschiebe(VekMapInfo *v, int richtung, T **puffer, BPTR *dateien, uint64_t *staende,
+               int (*schreibe)(VekMapInfo *, int), const char *name)
 {
     if (richtung < 0 || richtung > 3) return 0;
     const Verschiebung &s = kVerschiebung[richtung];
@@ -140,6 +142,7 @@ int Verschiebe(VekMapInfo *v, int richtung, T **puffer, BPTR *dateien, int (*sch
     }
     Schiebe(puffer, s);
     Schiebe(dateien, s);
+    Schiebe(staende, s);
     return ok;
 }
 
@@ -156,14 +159,16 @@ void FreePeople(VekMapInfo *v)
 int SetMap(VekMapInfo *View, int Richtung)
 {
     if (!View) return 0;
-    return Verschiebe(View, Richtung, View->MapPtrArray, View->KartenFHArray, SchreibeKartenTeil, "SetMap");
+    return Verschiebe(View, Richtung, View->MapPtrArray, View->KartenFHArray, View->KartenStand, SchreibeKartenTeil,
+                      "SetMap");
 }
 
 int SetBMap(VekMapInfo *View, int Richtung)
 {
     if (!View) return 0;
     if (!(View->Status & MAPSTATUS_BMAP)) return 1;
-    return Verschiebe(View, Richtung, View->BMapPtrArray, View->BMapFHArray, SchreibeBMapTeil, "SetBMap");
+    return Verschiebe(View, Richtung, View->BMapPtrArray, View->BMapFHArray, View->BMapStand, SchreibeBMapTeil,
+                      "SetBMap");
 }
 
 void ReArangeCMap(VekMapInfo *View, int Modus)

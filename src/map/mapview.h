@@ -88,10 +88,12 @@ int InitPos(VekMapInfo *View, LONG x, LONG y, LONG Ziel_X, LONG Ziel_Y, LONG Bre
 // The MOVE chunk of ./Data/MapPrefs.vek into PeopleMemPtr and its local copy; 1 or 0.
 int InitPosLoadPeopleMem(VekMapInfo *View);
 // Moves the view by 2 x dx columns and dy rows (0, 0 redraws) and shows it;
-// 1, or 0 when tiles could not be exchanged or loaded.
+// 1, or 0 when tiles could not be exchanged or loaded. A jump that reloads
+// the window puts what it wrote back on the disk first.
 int SetPos(VekMapInfo *View, LONG dx, LONG dy);
 // Shift the nine map or knowledge tiles one tile (0 west, 1 east, 2 north,
-// 3 south), writing the leaving ones back; 1, or 0 when a write failed.
+// 3 south), writing back the leaving ones that changed, their flushes left to
+// the next change of another file or the view's end; 1, or 0 when a write failed.
 int SetMap(VekMapInfo *View, int Richtung);
 int SetBMap(VekMapInfo *View, int Richtung);
 // Shifts the reachable-hex bits one tile (1 west, 2 east, 3 north, 4 south).

@@ -2,6 +2,7 @@
 #include "platform/memfile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -165,15 +166,19 @@ int FlushLater(BPTR file)
 
 namespace {
 
-// Flushes every waiting file but the one own names (skip false: all).
-int FlushWaiting(bool skip, const struct stat &own)
+// Flushes every waiting file but the one own names (skip false: all) and
+// those below the folder inside ("" none).
+int FlushWaiting(bool skip, const struct stat &own, const std::string &inside = std::string())
 {
     std::vector<WaitingFlush> now;
     {
         std::lock_guard<std::mutex> hold(waitingLock);
         std::vector<WaitingFlush> kept;
-        for (WaitingFlush &w : waitingFlushes)
-            (skip && w.dev == own.st_dev && w.ino == own.st_ino ? kept : now).push_back(w);
+        for (WaitingFlush &w : waitingFlushes) {
+            const bool spared = (skip && w.dev == own.st_dev && w.ino == own.st_ino) ||
+                                (!inside.empty() && w.name.compare(0, inside.size(), inside) == 0);
+            (spared ? kept : now).push_back(w);
+        }
         waitingFlushes.swap(kept);
         waitingCount = (int)waitingFlushes.size();
     }
@@ -203,6 +208,18 @@ int FlushWritesInPlaceBut(BPTR file)
     if (waitingCount.load() == 0) return 1;
     struct stat own {};
     return FlushWaiting(file && fstat(fileno(file), &own) == 0, own);
+}
+
+int FlushWritesInPlaceBeside(BPTR file)
+{
+    if (waitingCount.load() == 0) return 1;
+    char link[64], name[PATH_MAX] = {};
+    struct stat own {};
+    const bool skip = file && fstat(fileno(file), &own) == 0;
+    if (skip) std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(file));
+    const std::string path = skip && readlink(link, name, sizeof name - 1) > 0 ? name : "";
+    const size_t slash = path.rfind('/');
+    return FlushWaiting(skip, own, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
 }
 
 int WritesInPlaceWaiting() { return waitingCount.load(); }

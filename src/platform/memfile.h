@@ -54,6 +54,10 @@ int FlushLater(BPTR file);
 int FlushWritesInPlace(const char *except = nullptr);
 // The same before a write through an open file, which is the one left out.
 int FlushWritesInPlaceBut(BPTR file);
+// The same but for the files in the open file's folder: files of one kind
+// that depend on none of each other (the map's tiles) wait together, and
+// every other file goes to the disk before one of them changes.
+int FlushWritesInPlaceBeside(BPTR file);
 // How many files wait for FlushWritesInPlace.
 int WritesInPlaceWaiting();
 LONG Lock(const char *name, LONG mode);            // nonzero when a file or directory of that name exists

@@ -63,6 +63,10 @@ struct VekMapInfo {
     BPTR KartenFHArray[FENSTER_TEILE];        // open tile files; null: tile has no file
     UBYTE *BMapPtrArray[FENSTER_TEILE];       // knowledge tile buffers
     BPTR BMapFHArray[FENSTER_TEILE];
+    // A hash of what each open file held when its tile was loaded: a tile
+    // that comes back with the same bytes is not written back.
+    uint64_t KartenStand[FENSTER_TEILE];
+    uint64_t BMapStand[FENSTER_TEILE];
     UWORD Ziel_X1, Ziel_Y1;                   // screen position of the view
     UWORD Ziel_X2, Ziel_Y2;                   // its width and height in pixels
     MapEntry *MapPtr;                         // the view's top-left entry in the window
@@ -110,15 +114,19 @@ void WendeMapEntries(void *Eintraege, ULONG Anzahl);
 // created, a tile outside the world is empty ground without a file. 1 or 0.
 int LadeKartenTeil(VekMapInfo *MapInfo, int MapNr, LONG TeilX, LONG TeilY);
 int LadeBMapTeil(VekMapInfo *MapInfo, int MapNr, LONG TeilX, LONG TeilY);
-// Copy the window's part back into slot MapNr, write the tile to its file,
-// close it and free the slot. 1, or 0 when the write failed (freed anyway).
+// Copy the window's part back into slot MapNr, write the tile to its file
+// when its bytes changed since loading, close it and free the slot. The
+// write's flush waits for the next change of another file or the end of the
+// view (FlushLater). 1, or 0 when the write failed (freed anyway).
 int SchreibeKartenTeil(VekMapInfo *MapInfo, int MapNr);
 int SchreibeBMapTeil(VekMapInfo *MapInfo, int MapNr);
 void CopyMap(VekMapInfo *MapInfo);                 // all tile buffers into the window
 void CopyBMap(VekMapInfo *MapInfo);
 void CopyMapBack(VekMapInfo *MapInfo, int MapNr);  // the window's part of one tile into its buffer
 void CopyBMapBack(VekMapInfo *MapInfo, int MapNr);
-LONG ExitKarte(VekMapInfo *MapInfo);  // writes every tile back, frees all (figure blocks too); 0
+// Writes every changed tile back, on the disk when it returns, and frees all
+// (figure blocks too); 0.
+LONG ExitKarte(VekMapInfo *MapInfo);
 void ClearBMap(VekMapInfo *MapInfo);  // writes back and frees the knowledge tiles
 // Knowledge bit of view position (X, Y), i.e. window (X + IndeX, Y + IndeY).
 int GetBMapBit(const VekMapInfo *MapInfo, LONG X, LONG Y);

@@ -4,6 +4,7 @@
 // ends.
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,42 @@ const TeilArt kBMap = {
 
 bool ImWelt(LONG teil) { return teil >= 0 && teil < TEILE; }
 
+uint64_t Wort(const UBYTE *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// What a tile file holds, as one number: its length and every byte, in four
+// lanes of 64-bit words, each word mixed in by a multiply and a rotation
+// (both invertible, so a change of one word always changes the number;
+// others meet by chance once in about 2^64), then the lanes mixed together.
+// A tile of 70,400 bytes takes some five microseconds.
+uint64_t TeilHash(const void *bytes, size_t laenge)
+{
+    constexpr uint64_t k1 = 0x87C37B91114253D5ull, k2 = 0x4CF5AD432745937Full;
+    const UBYTE *p = (const UBYTE *)bytes;
+    uint64_t a = 0x9E3779B97F4A7C15ull ^ laenge, b = k1 ^ laenge, c = k2 ^ laenge, d = 0x52DCE729ull ^ laenge;
+    auto runde = [&](const UBYTE *q) {
+        a = std::rotl(a ^ (Wort(q) * k1), 31) * k2;
+        b = std::rotl(b ^ (Wort(q + 8) * k1), 31) * k2;
+        c = std::rotl(c ^ (Wort(q + 16) * k1), 31) * k2;
+        d = std::rotl(d ^ (Wort(q + 24) * k1), 31) * k2;
+    };
+    size_t at = 0;
+    for (; at + 32 <= laenge; at += 32) runde(p + at);
+    UBYTE rest[32] = {};
+    std::memcpy(rest, p + at, laenge - at);
+    runde(rest);
+    uint64_t h = a ^ std::rotl(b, 16) ^ std::rotl(c, 32) ^ std::rotl(d, 48);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+}
+
 // Tile number of one window column or row: -1 and 160 wrap while the centre
 // lies in the world; a centre outside it leaves every tile outside too.
 LONG NachbarTeil(LONG mitte, int versatz)
@@ -51,8 +88,9 @@ LONG NachbarTeil(LONG mitte, int versatz)
     return ImWelt(mitte) ? CheckWrap(t, TEILE) : t;
 }
 
-// Loads one tile file into a new zero-filled buffer; *file keeps it open.
-int LadeTeil(const TeilArt &art, const char *pfad, LONG tx, LONG ty, UBYTE **buffer, BPTR *file)
+// Loads one tile file into a new zero-filled buffer; *file keeps it open and
+// *stand gets the hash of what it holds.
+int LadeTeil(const TeilArt &art, const char *pfad, LONG tx, LONG ty, UBYTE **buffer, BPTR *file, uint64_t *stand)
 {
     char name[MAP_PFAD_LAENGE + 32];
     std::snprintf(name, sizeof name, "%s/%s%d_%d.map", pfad, art.praefix, (int)tx, (int)ty);
@@ -74,56 +112,62 @@ int LadeTeil(const TeilArt &art, const char *pfad, LONG tx, LONG ty, UBYTE **buf
         std::printf("%s : Konnte Speicher f\374r Karte nicht allokieren !\n", art.routine);
         return 0;
     }
-    if (IsFilePresent(name)) {
-        // The tile is written back in place through the handle kept here: a
-        // tile that is also a journal's copy must not change under that name.
-        // Without room for a copy of its own it is refused, as a tile that
-        // may not be written is (the failure is told).
-        BPTR f = UnshareFile(name) ? Open(name, MODE_OLDFILE) : nullptr;
-        if (!f) {
-            std::printf("%s : Konnte Daten nicht einlesen !\n", art.routine);
+    if (!IsFilePresent(name)) {
+        // A new tile is a whole new file, never one a failure left short (the
+        // writer notes the failure with its reason).
+        const int geschrieben = WriteFileAtomic(name, buf, art.bytes, -1);
+        if (geschrieben != (int)art.bytes) {
+            if (geschrieben < 0)
+                std::printf("%s : Konnte Karte nicht neu anlegen !\n", art.routine);
+            else
+                std::printf("%s : Konnte neue Karte nicht beschreiben !\n", art.routine);
             FreeVec(buf);
             return 0;
         }
-        // A short file leaves the rest zero; only a read error fails.
-        Read(f, buf, (LONG)art.bytes);
-        if (std::ferror(f)) {
-            std::printf("%s : Konnte Daten nicht einlesen !\n", art.routine);
-            Close(f);
-            FreeVec(buf);
-            return 0;
-        }
-        if (art.wenden) art.wenden(buf);
-        *buffer = buf;
-        *file = f;
-        return 1;
     }
-
-    BPTR f = Open(name, MODE_NEWFILE);
+    // The tile is written back in place through the handle kept here: a tile
+    // that is also a journal's copy must not change under that name. Without
+    // room for a copy of its own it is refused, as a tile that may not be
+    // written is (the failure is told). It is opened without Open's flush of
+    // the writes in place that wait: opening changes nothing, and the tiles a
+    // scroll step has just written back need not reach the disk before the
+    // next tile is read.
+    BPTR f = UnshareFile(name) ? std::fopen(name, "r+b") : nullptr;
     if (!f) {
-        NoteWriteFailure(name, errno);
-        std::printf("%s : Konnte Karte nicht neu anlegen !\n", art.routine);
+        std::printf("%s : Konnte Daten nicht einlesen !\n", art.routine);
         FreeVec(buf);
         return 0;
     }
-    if (Write(f, buf, (LONG)art.bytes) != (LONG)art.bytes || !FlushToDisk(f)) {
-        NoteWriteFailure(name, errno);
-        std::printf("%s : Konnte neue Karte nicht beschreiben !\n", art.routine);
+    // A short file leaves the rest zero; only a read error fails.
+    const LONG gelesen = Read(f, buf, (LONG)art.bytes);
+    if (std::ferror(f)) {
+        std::printf("%s : Konnte Daten nicht einlesen !\n", art.routine);
         Close(f);
         FreeVec(buf);
         return 0;
     }
+    // Of the bytes read: a short file differs from the whole tile written back.
+    *stand = TeilHash(buf, (size_t)gelesen);
+    if (art.wenden) art.wenden(buf);
     *buffer = buf;
     *file = f;
     return 1;
 }
 
-// Writes a buffer over its open file from the start, on the disk before it
-// closes the file.
-int SchreibeTeil(BPTR f, const void *buffer, ULONG bytes)
+// Writes a buffer over its open file from the start unless the file holds
+// those bytes already (stand: the hash of what it held at loading), and
+// closes the file. A scroll step writes its leaving tiles one after another:
+// none depends on another, so their flushes wait for the next change of
+// another file or the end of the view instead of the player.
+int SchreibeTeil(BPTR f, const void *buffer, ULONG bytes, uint64_t stand)
 {
-    int ok = Seek(f, 0, OFFSET_BEGINNING) >= 0 && Write(f, buffer, (LONG)bytes) == (LONG)bytes && FlushToDisk(f);
-    if (!ok) NoteWriteFailure("./Map/", errno);  // the open file has no name here
+    int ok = 1;
+    if (TeilHash(buffer, bytes) != stand) {
+        // The other tiles wait with it; anything else written in place goes first.
+        ok = FlushWritesInPlaceBeside(f) && Seek(f, 0, OFFSET_BEGINNING) >= 0 &&
+             Write(f, buffer, (LONG)bytes) == (LONG)bytes && FlushLater(f);
+        if (!ok) NoteWriteFailure("./Map/", errno);  // the open file has no name here
+    }
     Close(f);
     return ok;
 }
@@ -174,7 +218,7 @@ int LadeKartenTeil(VekMapInfo *MapInfo, int MapNr, LONG TeilX, LONG TeilY)
     }
     UBYTE *buf = nullptr;
     BPTR f = nullptr;
-    if (!LadeTeil(kKarte, MapInfo->MapPath, TeilX, TeilY, &buf, &f)) return 0;
+    if (!LadeTeil(kKarte, MapInfo->MapPath, TeilX, TeilY, &buf, &f, &MapInfo->KartenStand[MapNr])) return 0;
     MapInfo->MapPtrArray[MapNr] = (MapEntry *)buf;
     MapInfo->KartenFHArray[MapNr] = f;
     return 1;
@@ -189,7 +233,7 @@ int LadeBMapTeil(VekMapInfo *MapInfo, int MapNr, LONG TeilX, LONG TeilY)
     }
     UBYTE *buf = nullptr;
     BPTR f = nullptr;
-    if (!LadeTeil(kBMap, MapInfo->BMapPath, TeilX, TeilY, &buf, &f)) return 0;
+    if (!LadeTeil(kBMap, MapInfo->BMapPath, TeilX, TeilY, &buf, &f, &MapInfo->BMapStand[MapNr])) return 0;
     MapInfo->BMapPtrArray[MapNr] = buf;
     MapInfo->BMapFHArray[MapNr] = f;
     return 1;
@@ -267,7 +311,7 @@ int SchreibeKartenTeil(VekMapInfo *MapInfo, int MapNr)
         if (MapInfo->MapPtrArray[MapNr]) {
             CopyMapBack(MapInfo, MapNr);
             kKarte.wenden((UBYTE *)MapInfo->MapPtrArray[MapNr]);  // freed below
-            ok = SchreibeTeil(f, MapInfo->MapPtrArray[MapNr], TEIL_BYTES);
+            ok = SchreibeTeil(f, MapInfo->MapPtrArray[MapNr], TEIL_BYTES, MapInfo->KartenStand[MapNr]);
         } else {
             Close(f);
         }
@@ -286,7 +330,7 @@ int SchreibeBMapTeil(VekMapInfo *MapInfo, int MapNr)
     if (BPTR f = MapInfo->BMapFHArray[MapNr]) {
         if (MapInfo->BMapPtrArray[MapNr]) {
             CopyBMapBack(MapInfo, MapNr);
-            ok = SchreibeTeil(f, MapInfo->BMapPtrArray[MapNr], BMAP_TEIL_BYTES);
+            ok = SchreibeTeil(f, MapInfo->BMapPtrArray[MapNr], BMAP_TEIL_BYTES, MapInfo->BMapStand[MapNr]);
         } else {
             Close(f);
         }
@@ -366,11 +410,15 @@ void ClearBMap(VekMapInfo *MapInfo)
 LONG ExitKarte(VekMapInfo *MapInfo)
 {
     if (!MapInfo) return 0;
+    // What another writer left waiting goes to the disk before the tiles
+    // change, and the tiles written back before the record is gone.
+    if (!FlushWritesInPlace()) std::printf("ExitKarte : Konnte Dateien nicht auf die Platte bringen !\n");
     for (int i = 0; i < FENSTER_TEILE; ++i) SchreibeKartenTeil(MapInfo, i);
     FreeVec(MapInfo->GreatMapPtr);
     MapInfo->GreatMapPtr = nullptr;
     MapInfo->MapPtr = nullptr;
     ClearBMap(MapInfo);
+    if (!FlushWritesInPlace()) std::printf("ExitKarte : Konnte Karten nicht auf die Platte bringen !\n");
     FreeMoveAllocs(MapInfo);
     FreeVec(MapInfo->PeopleMemPtr);
     FreeVec(MapInfo->LocalPeopleMemPtr);

@@ -1,13 +1,20 @@
 // The map view: where InitPos puts it and how large it gets, SetPos steps and
 // their tile exchange across tile borders and the 159/0 seams with the
-// knowledge bits written back, and the figure list written into the figure file.
+// knowledge bits written back (only tiles that changed, their flushes left to
+// the next change of another file), and the figure list written into the
+// figure file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <set>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "common/killtrace.h"
 #include "gfx/screen.h"
 #include "kartenwelt.h"
 #include "map/mapview.h"
@@ -187,6 +194,105 @@ TEST_F(Sichten, ScrollingOverSeamsKeepsEveryKnowledgeBitAndOnlyWritesBack)
     }
     ASSERT_EQ(nachher.size(), soll.size());
     for (const auto &[name, bytes] : soll) EXPECT_TRUE(nachher[name] == bytes) << name;
+}
+
+// A mark in a traced run: a file written and flushed by the system's calls
+// alone, so that no writer of the program flushes what waits.
+bool Marke(const char *name)
+{
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, "x", 1) == 1 && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The tile files of a traced run's calls, each with the phase of the run it
+// came in: 0 before the mark "schritt", 1 until another file ("andere")
+// changes, 2 until the mark "ende", 3 after it. Sorted, each once.
+std::vector<std::string> TeilePhasen(const std::vector<std::string> &ziele)
+{
+    std::vector<std::string> teile;
+    int phase = 0;
+    for (const std::string &z : ziele) {
+        const std::string name = z.substr(z.rfind('/') + 1);
+        if (name == "schritt" || (name.find("andere") != std::string::npos && phase == 1) ||
+            (name == "ende" && phase == 2))
+            ++phase;
+        if (z.find("/Map/") != std::string::npos) teile.push_back(name + " " + std::to_string(phase));
+    }
+    std::sort(teile.begin(), teile.end());
+    teile.erase(std::unique(teile.begin(), teile.end()), teile.end());  // a tile's bytes may take two writes
+    return teile;
+}
+
+// A scroll over tiles it did not change writes back and flushes none. A
+// tile that changed is written when it leaves, but its flush does not hold
+// up the scroll: it comes before the next change of another file, or when
+// the window ends (a jump, the view's end), before anything after it.
+TEST_F(Sichten, OnlyChangedTilesAreWrittenBackAndTheirFlushWaitsForTheNextChange)
+{
+    ASSERT_TRUE(welt.Ok());
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    // The view on tile (1, 1): window columns and rows 0 ... 2. One step west
+    // crosses into tile column 0 (column 2 leaves); 41 steps jump to 159.
+    enum Aenderung { NICHTS, OSTSPALTE, MITTE };
+    const struct Fall {
+        const char *was;
+        Aenderung aenderung;
+        LONG dx;
+        int schreibPhase, flushPhase;  // of the changed tiles
+    } faelle[] = {
+        {"a step over unchanged tiles", NICHTS, -1, 0, 0},
+        {"a jump over unchanged tiles", NICHTS, -41, 0, 0},
+        {"a step that takes changed tiles out", OSTSPALTE, -1, 0, 1},
+        {"a jump from changed tiles", OSTSPALTE, -41, 0, 0},
+        {"changed tiles kept to the view's end", MITTE, -1, 2, 2},
+    };
+    for (const Fall &f : faelle) {
+        SCOPED_TRACE(f.was);
+        // Opened here, so that the traced runs start from the view alone (and
+        // leave this copy of it as it was).
+        VekMapInfo *v = Oeffne(80, 50, 640, 448);
+        ASSERT_NE(v, nullptr);
+        const auto lauf = [v, &f] {
+            // One hex and one knowledge bit of each changed tile.
+            for (int zeile = 0; zeile < 3 && f.aenderung != NICHTS; ++zeile) {
+                const LONG spalte = f.aenderung == OSTSPALTE ? 2 : 1;
+                const LONG gx = spalte * 80 + 5, gy = zeile * 40 + 5;
+                FensterHex(v, gx, gy)->Einwohner ^= 1;
+                v->GreatBMapPtr[gy * FENSTER_BMAP_ZEILE + gx / 8] ^= (UBYTE)(1u << (gx % 8));
+                if (f.aenderung == MITTE) break;
+            }
+            if (!SetPos(v, f.dx, 0)) return 3;
+            if (!Marke("schritt") || !SaveMem2File("andere", "x", 1)) return 4;
+            Schliesse(v);
+            return Marke("ende") ? 1 : 5;
+        };
+        const vektest::KillResult schreiben = vektest::RunKilledAt(0, lauf, vektest::KILL_DATA);
+        const vektest::KillResult flushes = vektest::RunKilledAt(0, lauf, vektest::KILL_SYNCS);
+        Schliesse(v);
+        ASSERT_TRUE(schreiben.finished && schreiben.status == 0) << schreiben.status;
+        ASSERT_TRUE(flushes.finished && flushes.status == 0) << flushes.status;
+        std::vector<std::string> geschrieben, geflusht;
+        if (f.aenderung == OSTSPALTE) {
+            for (const char *art : {"M_", "B_"})
+                for (int ty = 0; ty < 3; ++ty) {
+                    const std::string teil = std::string(art) + "2_" + std::to_string(ty) + ".map ";
+                    geschrieben.push_back(teil + std::to_string(f.schreibPhase));
+                    geflusht.push_back(teil + std::to_string(f.flushPhase));
+                }
+        } else if (f.aenderung == MITTE) {
+            for (const char *art : {"M_", "B_"}) {
+                geschrieben.push_back(std::string(art) + "1_0.map " + std::to_string(f.schreibPhase));
+                geflusht.push_back(std::string(art) + "1_0.map " + std::to_string(f.flushPhase));
+            }
+        }
+        std::sort(geschrieben.begin(), geschrieben.end());
+        std::sort(geflusht.begin(), geflusht.end());
+        EXPECT_EQ(TeilePhasen(schreiben.targets), geschrieben) << "written, by phase";
+        EXPECT_EQ(TeilePhasen(flushes.targets), geflusht) << "flushed, by phase";
+    }
 }
 
 TEST_F(Sichten, NewlyExploredHexIsDrawnOnlyForATableGraphic)

@@ -2,6 +2,7 @@
 // working directory holding only the tiles each case needs.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -323,6 +324,43 @@ TEST_F(Kacheln, ATileWrittenBackStaysThroughAPowerCutAtTheNextChange)
     Bytes rest = MusterTeil(1, 1), now = tile;
     rest[8] = now[8] = 0;
     EXPECT_EQ(now, rest);
+}
+
+// A missing tile is made as a whole new file: a disk that fills while its
+// bytes are written, or that has no room for its name, leaves no tile (a
+// short one would read as empty ground for good), and the player is told why.
+TEST_F(Kacheln, ANewTileTheDiskHasNoRoomForLeavesNoFile)
+{
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    const struct {
+        const char *was;
+        unsigned failOn;
+        bool failShort;
+    } faelle[] = {
+        {"the disk fills within the tile's bytes", vektest::KILL_DATA, true},
+        {"the folder has no room for a new name", vektest::KILL_NAMES, false},
+    };
+    for (const auto &f : faelle) {
+        SCOPED_TRACE(f.was);
+        vektest::TracePlan voll;
+        voll.failOn = f.failOn;
+        voll.failFrom = 1;
+        voll.failShort = f.failShort;
+        const vektest::KillResult lauf = vektest::RunTraced(voll, [] {
+            TakeWriteFailure(nullptr);
+            VekMapInfo *info = LadeKarte(0, 5, 5, "./Map");
+            if (info) {
+                ExitKarte(info);
+                return 2;
+            }
+            WriteFailure w{};
+            if (!TakeWriteFailure(&w)) return 3;
+            return w.Error == ENOSPC && std::strstr(w.Name, "Map/M_4_4.map") ? 1 : 4;
+        });
+        EXPECT_TRUE(lauf.finished);
+        EXPECT_EQ(lauf.status, 0) << "2 loaded, 3 untold, 4 told another reason or file";
+        EXPECT_TRUE(vektest::FilesBelow("Map").empty()) << "nothing short, no temporary file";
+    }
 }
 
 TEST_F(Kacheln, ShortTileFileReadsAsZeroRest)
