@@ -295,6 +295,29 @@ TEST_F(Sichten, OnlyChangedTilesAreWrittenBackAndTheirFlushWaitsForTheNextChange
     }
 }
 
+// The tiles a step writes back wait for their flush together, but a file of
+// another kind written in place before them (a preference) is on the disk
+// before the first of them changes.
+TEST_F(Sichten, AnotherFileWrittenInPlaceGoesToTheDiskBeforeATileIsWrittenBack)
+{
+    ASSERT_TRUE(welt.Ok());
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    vektest::WriteText("einstellung", "alt!");
+    VekMapInfo *v = Oeffne(80, 50, 640, 448);
+    ASSERT_NE(v, nullptr);
+    const vektest::KillResult lauf = vektest::RunCheckingFlushes([v] {
+        BPTR f = Open("einstellung", MODE_OLDFILE);
+        const bool ok = f && Write(f, "neu!", 4) == 4 && FlushLater(f);
+        Close(f);
+        if (!ok) return 2;
+        for (int zeile = 0; zeile < 3; ++zeile) FensterHex(v, 2 * 80 + 5, zeile * 40 + 5)->Einwohner ^= 1;
+        return SetPos(v, -1, 0) ? 1 : 3;
+    });
+    Schliesse(v);
+    ASSERT_TRUE(lauf.finished && lauf.status == 0) << lauf.status;
+    for (const std::string &u : lauf.unflushed) EXPECT_EQ(u.find("einstellung before"), std::string::npos) << u;
+}
+
 TEST_F(Sichten, NewlyExploredHexIsDrawnOnlyForATableGraphic)
 {
     ASSERT_TRUE(welt.Ok());
