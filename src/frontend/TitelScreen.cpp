@@ -377,7 +377,18 @@ LONG TitelScreen()
             default: break;
             }
         }
-        // A release that no staying gadget took ends the screen.
-        if (code == EVENT_LEFTUP && !stays) return release(pending);
+        // A release that no staying gadget took ends the screen. Into the
+        // game or the sign-up only once a load decided earlier is finished:
+        // until then the realm is part the old one, part the saved one.
+        if (code == EVENT_LEFTUP && !stays) {
+            if (pending == 2 && !FinishUnfinishedLoad(ld)) {
+                PauseAnim(ld, 1);
+                TellWriteFailure();
+                PauseAnim(ld, 0);
+                PrintLabels(region, font, realm);
+                continue;
+            }
+            return release(pending);
+        }
     }
 }

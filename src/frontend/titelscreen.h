@@ -30,8 +30,14 @@ std::string TitelReminders();
 // then every file the save holds. 1 saved (and with Move: all gone).
 BOOL SaveGame(LokaleDatenTitelScreen *ld, int Move);
 // Lets the player choose a save game and copies it back. 1 loaded; 0 with
-// the current game unchanged.
+// the current game unchanged, or with the load decided but not finished
+// (told, see FinishUnfinishedLoad).
 BOOL LoadGame(LokaleDatenTitelScreen *ld);
+// A load decided but not finished (its note ./Game/.laden.bereit stands, the
+// realm is part the old one, part the saved one) is finished now. 1 when
+// none is left; 0 with the failure noted under the note's name: the realm
+// may then be neither played nor sent, nor saved or replaced.
+BOOL FinishUnfinishedLoad(LokaleDatenTitelScreen *ld);
 // At start-up, before anything reads ./Data: a load a crash cut off after
 // it was decided is finished, an undecided one dropped. 1 when one was finished.
 BOOL FinishInterruptedLoad();

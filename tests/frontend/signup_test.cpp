@@ -1,19 +1,29 @@
 // The sign-up's rules: which entries are refused and with which text, the
-// sign-up id, the sign-up file's bytes, the preset postboxes and the forum query.
+// sign-up id, the sign-up file's bytes, the preset postboxes and the forum
+// query; the first set-up from the server's answer on a full disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <unistd.h>
 
+#include "common/killtrace.h"
+#include "common/shareddemo.h"
 #include "common/testutil.h"
 #include "frontend/signup.h"
 #include "net/gamemail.h"
 #include "net/net.h"
+#include "platform/files.h"
 #include "platform/gamevalues.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "store/store.h"
+#include "turn/gameinit.h"
+#include "ui/dialogs.h"
 
 using namespace vektest;
 
@@ -155,6 +165,121 @@ TEST(Signup, ForumQueryEncodesItsValues)
               "/forum/check_user.php?username=Karl&email=k%2B1%40x.org");
     EXPECT_EQ(ForumUserQuery("/forum/", "Karl", "k@x.org", "a&b =\374"),
               "/forum/check_user.php?username=Karl&email=k%40x.org&password=a%26b%20%3D%FC");
+}
+
+// The realm's files: ./Data and ./Map, hidden temporary files included.
+std::map<std::string, Bytes> RealmFiles()
+{
+    std::map<std::string, Bytes> files;
+    for (const char *part : {"Data", "Map"})
+        for (auto &[name, bytes] : FilesBelow(part)) files[std::string(part) + "/" + name] = bytes;
+    return files;
+}
+
+// The names of the files that differ between two trees ("" when none).
+std::string Differ(const std::map<std::string, Bytes> &a, const std::map<std::string, Bytes> &b)
+{
+    std::string names;
+    for (const auto &[name, bytes] : a)
+        if (!b.count(name) || b.at(name) != bytes) names += name + " ";
+    for (const auto &[name, bytes] : b)
+        if (!a.count(name)) names += name + " ";
+    return names;
+}
+
+std::string gTold;
+
+// The set-up in a traced child on a disk that fills as plan says, with the
+// dice fixed; what the player is told at the next wait comes back in told.
+vektest::KillResult SetUpTraced(const vektest::TracePlan &plan, std::string *told)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const vektest::KillResult run = vektest::RunTraced(plan, [&] {
+        ::close(fds[0]);
+        WriteFailureMessageHook = [](const char *text) { gTold += std::string(text) + "\n"; };
+        WuerfelSeed(5);
+        const int ok = GameInit(POOL_IN);
+        TellWriteFailure();
+        return ::write(fds[1], gTold.data(), gTold.size()) == (ssize_t)gTold.size() ? ok : 99;
+    });
+    ::close(fds[1]);
+    told->clear();
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) told->append(buf, (size_t)n);
+    ::close(fds[0]);
+    return run;
+}
+
+// The first set-up from the server's answer on a disk that fills at each of
+// its calls that takes room (a write's bytes, a new name), its first failing
+// write written half, and stays full: it ends as with room, or tells once
+// that the disk is full and leaves no temporary file behind; the set-up
+// again with room (the sign-up keeps the answer for it) then ends as with
+// room, byte for byte.
+TEST(Signup, TheFirstSetUpOnAFullDiskIsToldAndDoneAgainWithRoom)
+{
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    namespace fs = std::filesystem;
+    // A newcomer's folders with the server's first answer kept, the rest of
+    // the demo set linked.
+    auto newcomer = [] {
+        const std::string demo = SharedDemoSet();
+        for (const auto &e : fs::directory_iterator(demo)) {
+            const std::string name = e.path().filename().string();
+            if (name == "Data" || name == "Map")
+                fs::copy(demo + "/Newcomer/" + name, name, fs::copy_options::recursive);
+            else if (name[0] != '.')
+                fs::create_directory_symlink(e.path(), name);
+        }
+        fs::copy_file(demo + "/Fresh/Data/POP3In/GameChunk.vek", POOL_IN);
+        ASSERT_TRUE(CheckPrefsWrite(0, 1));
+    };
+    vektest::TracePlan count;
+    count.failOn = count.killOn = vektest::KILL_DATA | vektest::KILL_NAMES;
+    std::map<std::string, Bytes> withRoom;
+    int total = 0;
+    std::string told;
+    {
+        ScratchDir dir(vektest::KillLoopParent());
+        newcomer();
+        const vektest::KillResult run = SetUpTraced(count, &told);
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.status, 0) << told;
+        ASSERT_EQ(told, "");
+        withRoom = RealmFiles();
+        total = run.changes;
+    }
+    int same = 0, toldFull = 0;
+    for (int k : vektest::TraceKillPoints(total)) {
+        SCOPED_TRACE("full from call " + std::to_string(k));
+        ScratchDir dir(vektest::KillLoopParent());
+        newcomer();
+        const auto before = RealmFiles();
+        vektest::TracePlan plan;
+        plan.failOn = count.failOn;
+        plan.failFrom = k;
+        plan.failShort = true;
+        const vektest::KillResult run = SetUpTraced(plan, &told);
+        ASSERT_TRUE(run.finished);
+        if (told.empty()) {
+            EXPECT_EQ(run.status, 0);
+            ASSERT_EQ(Differ(RealmFiles(), withRoom), "");
+            ++same;
+            continue;
+        }
+        EXPECT_NE(run.status, 0);
+        ASSERT_NE(told.find(": the disk is full."), std::string::npos) << told;
+        ASSERT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        for (const auto &[name, bytes] : RealmFiles()) {
+            ASSERT_TRUE(before.count(name) || fs::path(name).filename().string()[0] != '.') << name << " left behind";
+        }
+        ASSERT_EQ(SetUpTraced(count, &told).status, 0) << told;  // with room again
+        ASSERT_EQ(Differ(RealmFiles(), withRoom), "");
+        ++toldFull;
+    }
+    std::printf("a set-up on a disk full from each of %d calls: %d times as with room, %d told\n", total, same,
+                toldFull);
 }
 
 }  // namespace

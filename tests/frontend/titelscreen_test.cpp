@@ -37,7 +37,9 @@
 #include "platform/system.h"
 #include "ui/dialogs.h"
 #include "store/store.h"
+#include "turn/gameinit.h"
 #include "turn/turn.h"
+#include "world/okjournal.h"
 #include "world/towns.h"
 #include "ui/gadgets.h"
 #include "ui/input.h"
@@ -243,10 +245,11 @@ TEST(Reminders, EachShowsExactlyWhenItsConditionHolds)
 
 class TitelTest : public ::testing::TestWithParam<int> {
 protected:
+    virtual int Depth() const { return GetParam(); }
     void SetUp() override
     {
         copy_ = std::make_unique<DemoCopy>();
-        screen_ = std::make_unique<SdlScreen>(GetParam());
+        screen_ = std::make_unique<SdlScreen>(Depth());
         ASSERT_TRUE(screen_->Ok());
         UseKavorGadgetPainter();
         FadeDelayHook = [](ULONG) {};
@@ -438,11 +441,12 @@ TEST_P(TitelTest, FilesThatCannotBeWrittenLoseNothing)
     EXPECT_EQ(std::distance(fs::directory_iterator("Game/Demoland"), fs::directory_iterator()), 1);
 }
 
-// A turn's apply that a crash cut off, whose journal a start could not take
-// back: a load or a new game takes it back first (else the next start would
-// put the old realm back over the loaded or new one), and when that cannot
-// be done either, refuses and says why, with nothing changed.
-TEST_P(TitelTest, ALoadOrANewGameTakesBackATurnCutOffFirst)
+// A turn's apply or a screen's Ok that a crash cut off, whose journal a
+// start could not take back: a load or a new game takes it back first (else
+// the next start would put the old realm back over the loaded or new one),
+// and when that cannot be done either, refuses and says why, with nothing
+// changed.
+TEST_P(TitelTest, ALoadOrANewGameTakesBackATurnOrAnOkCutOffFirst)
 {
     ASSERT_EQ(SaveGame(nullptr, 0), 1);
     auto saved = SavedFiles("1_1");
@@ -451,21 +455,35 @@ TEST_P(TitelTest, ALoadOrANewGameTakesBackATurnCutOffFirst)
     const char MAIL[] = "./Data/POP3In/00000007.email";
     struct Row {
         const char *name;
-        bool load, room;
-    } rows[] = {{"a load", true, true}, {"a new game", false, true},
-                {"a load, the folder read-only", true, false}, {"a new game, the folder read-only", false, false}};
+        bool load, room, turn;
+    } rows[] = {{"a load, a turn", true, true, true},
+                {"a new game, a turn", false, true, true},
+                {"a load, a turn, the folder read-only", true, false, true},
+                {"a new game, a turn, the folder read-only", false, false, true},
+                {"a load, an Ok", true, true, false},
+                {"a new game, an Ok", false, true, false},
+                {"a load, an Ok, the folder read-only", true, false, false},
+                {"a new game, an Ok, the folder read-only", false, false, false}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         if (!r.room && !vektest::KillTraceAvailable()) continue;  // the read-only folder is the trace's
         DemoCopy copy;
         ASSERT_EQ(SaveGame(nullptr, 0), 1);
-        WriteText(MAIL, "the answer");
+        if (r.turn) WriteText(MAIL, "the answer");
         const auto before = GameFiles();
-        ASSERT_TRUE(TurnJournalBegin(MAIL, 1, 0));
-        // Half applied: one file replaced, the mail gone.
-        ASSERT_EQ(WriteFileAtomic("./Data/Gebaeude.dat", "half", 4, -1), 4);
-        ASSERT_TRUE(DeleteFile(MAIL));
+        const char *const changed[] = {"./Data/Gebaeude.dat"};
+        if (r.turn) {
+            ASSERT_TRUE(TurnJournalBegin(MAIL, 1, 0));
+        } else {
+            ASSERT_TRUE(OkJournalBegin(changed, 1));
+        }
+        // Half applied: one file replaced (and the turn's mail gone).
+        ASSERT_EQ(WriteFileAtomic(changed[0], "half", 4, -1), 4);
+        if (r.turn) {
+            ASSERT_TRUE(DeleteFile(MAIL));
+        }
         const auto half = GameFiles();
+        auto pending = [&] { return r.turn ? TurnJournalPending() : OkJournalPending(); };
         if (r.room) {
             if (r.load) {
                 ChooseFirst();
@@ -475,13 +493,15 @@ TEST_P(TitelTest, ALoadOrANewGameTakesBackATurnCutOffFirst)
                 now.erase("Data/Prefs.vek");
                 now.erase("Data/Optionen.prefs");
                 // The kept mail waits beside the loaded game, as received mails do.
-                EXPECT_EQ(now.erase("Data/POP3In/00000007.email"), 1u);
+                if (r.turn) {
+                    EXPECT_EQ(now.erase("Data/POP3In/00000007.email"), 1u);
+                }
                 EXPECT_EQ(Differ(now, saved), "");
             } else {
                 EXPECT_EQ(NewGame(nullptr), 1);
-                EXPECT_EQ(Differ(SavedFiles("1_1"), before), "") << "the realm put away is not the one before the turn";
+                EXPECT_EQ(Differ(SavedFiles("1_1"), before), "") << "the realm put away is not the one before";
             }
-            EXPECT_FALSE(TurnJournalPending());
+            EXPECT_FALSE(pending());
             continue;
         }
         vektest::TracePlan readOnly;
@@ -489,10 +509,11 @@ TEST_P(TitelTest, ALoadOrANewGameTakesBackATurnCutOffFirst)
         readOnly.failFrom = 1;
         readOnly.failError = EROFS;
         const bool load = r.load;
+        const std::string journal = r.turn ? "./TurnJournal" : "./OkJournal";
         // A load that did not refuse at once is left at its first question.
         PushKey(SDLK_ESCAPE, 27);
         PushKey(SDLK_ESCAPE, 27);
-        const vektest::KillResult refused = vektest::RunTraced(readOnly, [load] {
+        const vektest::KillResult refused = vektest::RunTraced(readOnly, [load, journal] {
             static std::string told;
             WriteFailureMessageHook = [](const char *text) { told += text; };
             if (load) {
@@ -504,12 +525,12 @@ TEST_P(TitelTest, ALoadOrANewGameTakesBackATurnCutOffFirst)
             }
             if (NewGame(nullptr)) return 11;
             WriteFailure failure;
-            return TakeWriteFailure(&failure) && std::string(failure.Name) == "./TurnJournal" ? 1 : 13;
+            return TakeWriteFailure(&failure) && failure.Name == journal ? 1 : 13;
         });
         Drain();  // the child took its own copy of the input
         EXPECT_EQ(refused.status, 0) << "11 done, 12 the load told another text, 13 the new game noted no failure";
         EXPECT_EQ(Differ(GameFiles(), half), "");
-        EXPECT_TRUE(TurnJournalPending());
+        EXPECT_TRUE(pending());
     }
 }
 
@@ -640,8 +661,28 @@ TEST_P(TitelTest, AKilledLoadIsFinishedOrDroppedAtTheNextStart)
     std::printf("killed loads (a whole one %ld us): %d finished, %d dropped\n", whole, finished, dropped);
 }
 
+// What the player was told since the last Told(): the advisor's boxes of
+// failed writes, one line each.
+std::string gTold;
+void Tell(const char *text) { gTold += std::string(text) + "\n"; }
+std::string Told()
+{
+    std::string told;
+    told.swap(gTold);
+    return told;
+}
+
+// The box of a load decided but not finished, with its reason.
+std::string Unfinished(const std::string &why)
+{
+    return "My Lord, the saved game could not be loaded to its end: " + why +
+           ". It can be neither played nor sent until it is; the next start tries again.\n";
+}
+
 // Moves that fail half way (a folder where a file goes) leave the load
-// decided: the current run says so, and the next start completes it.
+// decided: the current run says so, and the realm, part the old one, part the
+// saved one, is neither played nor saved, put away or loaded over until the
+// load is finished, by the next start or by the title once the way is free.
 TEST_P(TitelTest, ALoadWhoseMovesFailIsCompletedAtTheNextStart)
 {
     ASSERT_EQ(SaveGame(nullptr, 0), 1);
@@ -651,11 +692,67 @@ TEST_P(TitelTest, ALoadWhoseMovesFailIsCompletedAtTheNextStart)
     CheckPrefs(1, PREFS_WRITE, 77);
     fs::remove("Map/B_0_0.map");
     fs::create_directories("Map/B_0_0.map/in the way");
+    auto *const advisor = WriteFailureMessageHook;
+    WriteFailureMessageHook = Tell;
+    Told();
     ChooseFirst();
     ChooseFirst();
     EXPECT_EQ(LoadGame(nullptr), 0);
     EXPECT_TRUE(Exists("Game/.laden.bereit"));
+    const std::string blocked = Unfinished("the system reports: Is a directory");
+    EXPECT_EQ(Told(), blocked);
+    CheckPrefs(15, PREFS_WRITE, 1);   // leaving the title asks nothing
+    CheckPrefs(33, PREFS_WRITE, 11);
+    struct Row {
+        const char *name;
+        std::function<int()> refused;
+    } rows[] = {
+        {"a save", [] { return (int)SaveGame(nullptr, 0); }},
+        {"a new game", [] { return (int)NewGame(nullptr); }},
+        {"another load", [] { return (int)LoadGame(nullptr); }},
+        {"play from the title", [] {
+             PushKey(SDLK_RETURN, 13);  // the debug notice
+             PushClick(20, 20);         // refused: the title stays
+             PushEscape();              // and is left
+             return (int)TitelScreen() != -1;
+         }},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto half = GameFiles();
+        const auto games = Tree("Game");
+        EXPECT_EQ(r.refused(), 0);
+        TellWriteFailure();  // what the next wait tells
+        EXPECT_EQ(Told(), blocked);
+        EXPECT_EQ(Differ(GameFiles(), half), "");
+        EXPECT_EQ(Differ(Tree("Game"), games), "");
+    }
 
+    // The title finishes the load once the way is free, and leads on.
+    WriteFailureMessageHook = [](const char *text) {
+        Tell(text);
+        fs::remove_all("Map/B_0_0.map");
+    };
+    PushKey(SDLK_RETURN, 13);
+    PushClick(20, 20);
+    PushClick(20, 20);
+    EXPECT_EQ(TitelScreen(), 2);
+    EXPECT_EQ(Told(), blocked);
+    EXPECT_EQ(Differ(GameWithoutPrefs(), saved), "");
+    EXPECT_EQ(CheckPrefs(1, PREFS_READ, 0), 77u);
+    EXPECT_FALSE(Exists("Game/.laden.bereit"));
+    WriteFailureMessageHook = advisor;
+
+    // The next start does the same.
+    fs::remove("Map/B_0_0.map");
+    fs::create_directories("Map/B_0_0.map/in the way");
+    fs::remove("Data/Gebaeude.dat");
+    ChooseFirst();
+    ChooseFirst();
+    WriteFailureMessageHook = Tell;
+    EXPECT_EQ(LoadGame(nullptr), 0);
+    WriteFailureMessageHook = advisor;
+    EXPECT_EQ(Told(), blocked);
     fs::remove_all("Map/B_0_0.map");
     EXPECT_EQ(FinishInterruptedLoad(), 1);
     EXPECT_EQ(Differ(GameWithoutPrefs(), saved), "");
@@ -663,6 +760,224 @@ TEST_P(TitelTest, ALoadWhoseMovesFailIsCompletedAtTheNextStart)
     EXPECT_FALSE(Exists("Game/.laden"));
     EXPECT_FALSE(Exists("Game/.laden.bereit"));
     EXPECT_EQ(FinishInterruptedLoad(), 0) << "nothing left to finish";
+}
+
+// Every file and folder below the working folder but the linked parts of the
+// demo set: folders as "name/", files with their bytes (read in one go: a
+// sweep reads a few megabytes per run).
+std::map<std::string, Bytes> Everything()
+{
+    std::map<std::string, Bytes> all;
+    for (auto it = fs::recursive_directory_iterator("."); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_symlink()) continue;
+        const std::string name = fs::relative(it->path(), ".").string();
+        if (it->is_directory()) {
+            all[name + "/"];
+            continue;
+        }
+        Bytes &bytes = all[name];
+        bytes.resize((size_t)it->file_size());
+        std::FILE *f = std::fopen(it->path().c_str(), "rb");
+        if (!f || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.assign({'?'});
+        if (f) std::fclose(f);
+    }
+    return all;
+}
+
+// A traced run of op on a disk that fills as plan says, and what the player
+// was told: op's own boxes and what the next wait would tell.
+struct FullDiskRun {
+    vektest::KillResult trace;
+    std::string told;
+};
+
+// A working folder under the kill loops' parent holding a copy of dir (its
+// links to the demo set stay links).
+class CopyOf {
+public:
+    explicit CopyOf(const std::string &dir) : dir_(vektest::KillLoopParent())
+    {
+        for (const auto &e : fs::directory_iterator(dir))
+            fs::copy(e.path(), e.path().filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        PlayerInfo = {};
+        PlayerInfo.SpielerID = kPlayer;
+    }
+
+private:
+    ScratchDir dir_;
+};
+
+// The operations a full disk is tried on, one test each (see below).
+enum FullDiskCase { LOAD, LOAD_AFTER_FALL, FIRST_SAVE, SAVE_AGAIN, NEW_GAME };
+
+// At 8 bits; the parameter is the operation.
+class FullDiskTest : public TitelTest {
+protected:
+    int Depth() const override { return 8; }
+
+    static FullDiskRun Run(const vektest::TracePlan &plan, const std::function<int()> &op)
+    {
+        FullDiskRun run;
+        int told[2];
+        if (pipe(told) != 0) return run;
+        run.trace = vektest::RunTraced(plan, [&] {
+            ::close(told[0]);
+            // Its lines go to /dev/null: written in one go, they cost the trace no stops.
+            static char lines[1 << 20];
+            std::setvbuf(stdout, lines, _IOFBF, sizeof lines);
+            WriteFailureMessageHook = Tell;
+            Told();
+            const int result = op();
+            TellWriteFailure();
+            const std::string text = Told();
+            return ::write(told[1], text.data(), text.size()) == (ssize_t)text.size() ? result : 99;
+        });
+        ::close(told[1]);
+        char buf[4096];
+        for (ssize_t n; (n = ::read(told[0], buf, sizeof buf)) > 0;) run.told.append(buf, (size_t)n);
+        ::close(told[0]);
+        Drain();  // the child took its own copy of the input
+        return run;
+    }
+};
+
+// A load, a load after the realm fell, a save and a new game on a disk that
+// fills at each of their calls that takes room (a write's bytes, a new
+// name), its first failing write written half as ext4 does near its end, and
+// that stays full (for a load from its note on also: has room again after
+// that one failure).
+// Each ends as with room; or tells that the disk is full, with the realm and
+// the saves byte for byte as before and nothing left behind; or, where a
+// decided load finds no room for a new name, tells that the load is not
+// finished, its note standing (the title and the upload refuse the realm)
+// until the next start finishes it as with room. A decided load needs no
+// room for a folder: each one stands before the note does.
+TEST_P(FullDiskTest, EndsAsWithRoomOrToldWithNothingChanged)
+{
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    const std::string loadFull =
+        "My Lord, the saved game could not be loaded: the disk is full. The game stays as it was.\n";
+    const std::string saveFull =
+        "My Lord, the saved game could not be written: the disk is full. Everything stays as it was before.\n";
+    auto saveAndChange = [] {
+        ASSERT_EQ(SaveGame(nullptr, 0), 1);
+        WriteText("Data/Gebaeude.dat", "changed");
+        fs::remove("Map/B_0_0.map");  // a load brings it back under a new name
+    };
+    auto choose = [] {
+        ChooseFirst();
+        ChooseFirst();
+    };
+    auto load = [] { return (int)LoadGame(nullptr); };
+    auto save = [] { return (int)SaveGame(nullptr, 0); };
+    struct Row {
+        std::function<void()> prepare, input;
+        std::function<int()> op;
+        const std::string &full;
+        bool loads, leaves;
+    } const rows[] = {
+        {saveAndChange, choose, load, loadFull, true, false},
+        {[] {
+             ASSERT_EQ(SaveGame(nullptr, 0), 1);
+             PushKey(SDLK_RETURN, 13);  // the options are kept
+             ASSERT_EQ(GameExit(), 1);
+             ASSERT_FALSE(Exists("Data/Cities"));
+         }, choose, load, loadFull, true, false},
+        {[] {}, [] {}, save, saveFull, false, false},
+        {saveAndChange, [] {}, save, saveFull, false, false},
+        {[] {}, [] {}, [] { return (int)NewGame(nullptr); }, saveFull, false, true},
+    };
+    const Row &r = rows[GetParam()];
+    // The realm as a client's start leaves it (with its options file), made
+    // once and copied for each run.
+    DemoCopy prepared(vektest::KillLoopParent());
+    ASSERT_EQ(OptionenPrefsSave(), 1);
+    r.prepare();
+    const std::string realm = fs::current_path().string();
+    const auto before = Everything();
+    auto ignored = [&](std::map<std::string, Bytes> files) {
+        // A new realm's fresh preferences and default options that found no
+        // room are made by the next that reads them.
+        if (r.leaves) files.erase("Data/Prefs.vek"), files.erase("Data/Optionen.prefs");
+        return files;
+    };
+    const unsigned room = vektest::KILL_DATA | vektest::KILL_NAMES;
+    std::map<std::string, Bytes> withRoom;
+    int total = 0, decided = 0;  // decided: the first call of a load's note
+    {
+        CopyOf copy(realm);
+        vektest::TracePlan count;
+        count.failOn = count.killOn = room;
+        count.record = true;
+        r.input();
+        const FullDiskRun run = Run(count, r.op);
+        ASSERT_TRUE(run.trace.finished);
+        ASSERT_EQ(run.trace.status, 0) << run.told;
+        ASSERT_EQ(run.told, "");
+        withRoom = ignored(Everything());
+        total = run.trace.changes;
+        const auto &calls = run.trace.targets;
+        decided = (int)(std::find_if(calls.begin(), calls.end(),
+                                     [](const std::string &t) { return t.find(".laden.bereit") != std::string::npos; }) -
+                        calls.begin()) + 1;
+    }
+    if (r.loads) {
+        // Killed as the note is about to decide the load.
+        CopyOf copy(realm);
+        vektest::TracePlan atNote;
+        atNote.failOn = 0;
+        atNote.killAtName = ".laden.bereit";
+        r.input();
+        ASSERT_FALSE(Run(atNote, r.op).trace.finished);
+        for (const char *part : {"Data", "Map"})
+            for (const auto &e : fs::recursive_directory_iterator(std::string("Game/.laden/") + part)) {
+                const fs::path there = part / fs::relative(e.path(), std::string("Game/.laden/") + part);
+                if (e.is_directory()) {
+                    EXPECT_TRUE(fs::is_directory(there)) << there << " is made after the load is decided";
+                }
+            }
+    }
+    int same = 0, unchanged = 0, unfinished = 0;
+    for (int k : vektest::TraceKillPoints(total))
+        for (int failCount : {0, 1}) {
+            if (failCount && (!r.loads || k < decided)) continue;
+            SCOPED_TRACE("full from call " + std::to_string(k) + (failCount ? ", then room" : ", staying full"));
+            CopyOf copy(realm);
+            vektest::TracePlan plan;
+            plan.failOn = room;
+            plan.failFrom = k;
+            plan.failCount = failCount;
+            plan.failShort = true;
+            r.input();
+            const FullDiskRun run = Run(plan, r.op);
+            ASSERT_TRUE(run.trace.finished);
+            auto after = Everything();
+            if (run.told.empty()) {
+                EXPECT_EQ(run.trace.status, 0);
+                ASSERT_EQ(Differ(ignored(after), withRoom), "");
+                ++same;
+            } else if (run.told == r.full) {
+                EXPECT_NE(run.trace.status, 0);
+                // A new game's save may stand whole beside the realm that stays.
+                if (r.leaves && Exists("Game/Demoland/1_1")) {
+                    EXPECT_EQ(Differ(SavedFiles("1_1"), GameFiles()), "");
+                    std::erase_if(after, [&](const auto &f) {
+                        return !before.count(f.first) && f.first.rfind("Game/", 0) == 0;
+                    });
+                }
+                ASSERT_EQ(Differ(after, before), "");
+                ++unchanged;
+            } else if (r.loads && run.told == Unfinished("the disk is full")) {
+                ASSERT_TRUE(Exists("Game/.laden.bereit"));
+                EXPECT_EQ(FinishInterruptedLoad(), 1);  // the next start, with room
+                ASSERT_EQ(Differ(Everything(), withRoom), "");
+                ++unfinished;
+            } else {
+                FAIL() << "told: " << run.told;
+            }
+        }
+    std::printf("on a disk full from each of %d calls: %d times as with room, %d unchanged, %d unfinished\n", total,
+                same, unchanged, unfinished);
 }
 
 TEST_P(TitelTest, RepairAfterAnUncleanEnd)
@@ -816,5 +1131,12 @@ TEST_P(TitelTest, TheLoadLabelIsPrintedAgainAfterTheQuestion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, TitelTest, ::testing::Values(8, 32));
+std::string FullDiskCaseName(const ::testing::TestParamInfo<int> &info)
+{
+    static const char *const names[] = {"Load", "LoadAfterTheRealmFell", "FirstSave", "SaveAgain", "NewGame"};
+    return names[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(Each, FullDiskTest, ::testing::Values(LOAD, LOAD_AFTER_FALL, FIRST_SAVE, SAVE_AGAIN, NEW_GAME),
+                         FullDiskCaseName);
 
 }  // namespace

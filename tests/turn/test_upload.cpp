@@ -263,7 +263,8 @@ TEST(ResidenzUpload, NothingLeavesWhileAChangeIsLeftHalfMade)
     ASSERT_TRUE(DecrunchOneEmail((const UBYTE *)game.block.data(), (ULONG)game.block.size(), "sent"));
     auto *land = (st_LAND *)LoadChunk2Mem(ID_LAND, "sent");
     ASSERT_NE(land, nullptr);
-    EXPECT_EQ(land->AnzGold, 500u);
+    const ULONG gold = land->AnzGold;  // a packed record's field: read, never bound
+    EXPECT_EQ(gold, 500u);
     FreeVec(land);
 }
 
