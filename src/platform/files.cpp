@@ -633,6 +633,8 @@ int CopyDir(const char *source, const char *dest, int mode)
         std::string data, there;
         mode_t bits = 0, thereBits = 0;
         if (!ReadRegular(from.c_str(), data, &bits)) {
+            // A copy without it is no copy: told under the file's name and reason.
+            NoteWriteFailure(from.c_str(), errno ? errno : EIO);
             result = 0;
             continue;
         }

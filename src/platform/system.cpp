@@ -215,11 +215,12 @@ int SetupSystem()
     UserSystem.VekFlags &= ~VEKFLAG_OPTIONS_REBUILT;
     if (!OptionenPrefsLoad()) {
         OptionPrefsDefault();
+        // A disk without room for the file keeps the client from nothing: it
+        // plays with the defaults in memory, and the player is told (the
+        // failure is noted), and the next start makes the file again.
         if (!OptionenPrefsSave()) {
             std::printf("SetupSystem:000\n");
-            return 0;
-        }
-        if (!OptionenPrefsLoad()) {
+        } else if (!OptionenPrefsLoad()) {
             std::printf("SetupSystem:001\n");
             return 0;
         }

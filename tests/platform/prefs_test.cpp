@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/filelimit.h"
+#include "common/killtrace.h"
 #include "common/testutil.h"
 #include "platform/files.h"
 #include "platform/memfile.h"
@@ -705,6 +706,27 @@ TEST_F(SetupSystemTest, FreshWorkingDirectory)
     EXPECT_NE(out.find("Routine: GetMouse(./Pics/SDLCursor02.chk)"), std::string::npos) << out;
     EXPECT_EQ(out.find("Ladefehler"), std::string::npos) << "a missing options file is made silently";
     EXPECT_STREQ(PlayerInfo.Spielname, "");
+}
+
+// A disk without room for the options file does not keep the client from
+// starting: it plays with the defaults, and the player is told why.
+TEST_F(SetupSystemTest, NoRoomForTheOptionsStartsWithTheDefaultsAndTellsWhy)
+{
+    if (!vektest::KillTraceAvailable()) GTEST_SKIP() << "the system-call trace is written for x86-64 Linux";
+    vektest::TracePlan full;
+    full.failOn = vektest::KILL_DATA | vektest::KILL_NAMES;
+    full.failAt = "Optionen";
+    full.failCount = 1;
+    const vektest::KillResult run = vektest::RunTraced(full, [this] {
+        if (Run() != 1) return 2;
+        WriteFailure failure;
+        if (!TakeWriteFailure(&failure) || !std::strstr(failure.Name, "Optionen.prefs") || failure.Error != ENOSPC)
+            return 3;
+        return UserSystem.OP.SoundBits == 0xFD ? 1 : 4;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << "2 no start, 3 not told, 4 not the defaults";
+    EXPECT_FALSE(vektest::Exists(OPTIONEN));
 }
 
 TEST_F(SetupSystemTest, ReadsThePlayerAndTheOptions)
