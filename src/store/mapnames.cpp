@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/memfile.h"
@@ -29,6 +30,10 @@ template <class Record>
 int LeseDatei(ListHeader *liste, const char *datei, void (*konvertiere)(Record *), const char *nodeFehler)
 {
     if (!IsFilePresent(datei)) return 1;
+    // Something else under the name (a folder) is no empty list, whatever
+    // size its file system gives it.
+    struct stat st;
+    if (stat(datei, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     ULONG groesse = GetFileSize(datei);
     if (groesse < sizeof(Record)) return 1;  // no whole record
     UBYTE *daten = (UBYTE *)LoadFile2Mem(datei, MEMF_CLEAR);

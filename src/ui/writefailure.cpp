@@ -53,38 +53,40 @@ std::string WriteFailureReason(int error)
     return why ? why : std::string("the system reports: ") + std::strerror(error ? error : EIO);
 }
 
+namespace {
+
+// Changes left half made, noted under the name of what keeps them: their
+// word replaces "Everything stays as it was before", which would not hold.
+struct HalfMade {
+    const char *name;
+    const char *text;  // one %s: the reason
+};
+const HalfMade halfMade[] = {
+    // A turn a crash or a full disk cut off could not be taken back: the
+    // realm is not as it was, and the orders wait.
+    {"./TurnJournal", "My Lord, the last turn was only partly applied, and it could not be taken back: %s. No "
+                      "orders can be sent until it is; the next start or download tries again."},
+    // A screen's change failed half way and could not be undone.
+    {"./OkJournal", "My Lord, your last order was only partly carried out, and it could not be taken back: %s. "
+                    "No orders can be sent until it is; the next start or download tries again."},
+    // A decided load could not finish: the realm is half the old one, half
+    // the saved one.
+    {"./Game/.laden.bereit", "My Lord, the saved game could not be loaded to its end: %s. It can be neither "
+                             "played nor sent until it is; the next start tries again."},
+};
+
+}  // namespace
+
 void WriteFailureText(const WriteFailure &failure, char *text, size_t size)
 {
-    // Noted under the turn journal's name: a turn a crash or a full disk cut
-    // off could not be taken back, so the realm is not as it was, and the
-    // orders wait.
-    if (std::strcmp(failure.Name, "./TurnJournal") == 0) {
-        std::snprintf(text, size,
-                      "My Lord, the last turn was only partly applied, and it could not be taken back: %s. No "
-                      "orders can be sent until it is; the next start or download tries again.",
-                      WriteFailureReason(failure.Error).c_str());
-        return;
-    }
-    // Noted under the Ok journal's name: a screen's change failed half way and
-    // could not be undone, so the files are not as they were.
-    if (std::strcmp(failure.Name, "./OkJournal") == 0) {
-        std::snprintf(text, size,
-                      "My Lord, your last order was only partly carried out, and it could not be taken back: %s. "
-                      "No orders can be sent until it is; the next start or download tries again.",
-                      WriteFailureReason(failure.Error).c_str());
-        return;
-    }
-    // Noted under the note that decided a load: the load could not finish, and
-    // the realm is half the old one, half the saved one.
-    if (std::strcmp(failure.Name, "./Game/.laden.bereit") == 0) {
-        std::snprintf(text, size,
-                      "My Lord, the saved game could not be loaded to its end: %s. It can be neither played nor "
-                      "sent until it is; the next start tries again.",
-                      WriteFailureReason(failure.Error).c_str());
+    const std::string why = WriteFailureReason(failure.Error);
+    for (const HalfMade &h : halfMade) {
+        if (std::strcmp(failure.Name, h.name) != 0) continue;
+        std::snprintf(text, size, h.text, why.c_str());
         return;
     }
     std::snprintf(text, size, "My Lord, %s could not be written: %s. Everything stays as it was before.",
-                  WhatWasNotKept(failure.Name), WriteFailureReason(failure.Error).c_str());
+                  WhatWasNotKept(failure.Name), why.c_str());
 }
 
 int TellWriteFailure()

@@ -49,6 +49,17 @@ std::string ScratchParent()
 
 ScratchDir::ScratchDir() : ScratchDir(ScratchParent()) {}
 
+std::string Differ(const std::map<std::string, Bytes> &a, const std::map<std::string, Bytes> &b)
+{
+    std::string names;
+    for (const auto &[name, bytes] : a)
+        if (!b.count(name) || b.at(name) != bytes) names += name + " ";
+    for (const auto &[name, bytes] : b)
+        if (!a.count(name)) names += name + " ";
+    return names;
+}
+
+
 ScratchDir::ScratchDir(const std::string &parent)
 {
     std::string tmpl = parent + "/vektest.XXXXXX";

@@ -37,6 +37,8 @@ private:
 Bytes ReadBytes(const std::string &path);               // empty when missing
 // Every regular file below root, by its path relative to root, with its bytes.
 std::map<std::string, Bytes> FilesBelow(const std::string &root);
+// The names of the files that differ between two trees ("" when none).
+std::string Differ(const std::map<std::string, Bytes> &a, const std::map<std::string, Bytes> &b);
 void WriteBytes(const std::string &path, const Bytes &data);
 void WriteText(const std::string &path, const std::string &text);
 bool Exists(const std::string &path);

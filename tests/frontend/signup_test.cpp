@@ -176,16 +176,7 @@ std::map<std::string, Bytes> RealmFiles()
     return files;
 }
 
-// The names of the files that differ between two trees ("" when none).
-std::string Differ(const std::map<std::string, Bytes> &a, const std::map<std::string, Bytes> &b)
-{
-    std::string names;
-    for (const auto &[name, bytes] : a)
-        if (!b.count(name) || b.at(name) != bytes) names += name + " ";
-    for (const auto &[name, bytes] : b)
-        if (!a.count(name)) names += name + " ";
-    return names;
-}
+using vektest::Differ;
 
 std::string gTold;
 

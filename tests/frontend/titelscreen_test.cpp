@@ -112,16 +112,7 @@ size_t Count(const std::string &text, const std::string &part)
     return n;
 }
 
-// The names of the files that differ between two trees ("" when none).
-std::string Differ(const std::map<std::string, Bytes> &a, const std::map<std::string, Bytes> &b)
-{
-    std::string names;
-    for (const auto &[name, bytes] : a)
-        if (!b.count(name) || b.at(name) != bytes) names += name + " ";
-    for (const auto &[name, bytes] : b)
-        if (!a.count(name)) names += name + " ";
-    return names;
-}
+using vektest::Differ;
 
 // Fresh copy of the demo set's game as the working directory; the rest of
 // the set (pictures, fonts, sounds), which nothing here writes, is linked.

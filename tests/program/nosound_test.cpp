@@ -25,6 +25,9 @@ bool Has(const std::string &text, const std::string &part) { return text.find(pa
 RunResult RunWithoutSoundServer(const std::string &work, std::vector<std::string> args)
 {
     const std::string out = work + "/client.log";
+    // The last row's log goes first: read while the new client truncates it,
+    // its lines would tell of a display open and end the client too soon.
+    unlink(out.c_str());
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
