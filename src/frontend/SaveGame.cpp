@@ -194,12 +194,8 @@ int MoveTreeInto(const fs::path &from, const fs::path &to)
 // with errno the reason.
 bool FlushDir(const std::string &dir)
 {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const int error = fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    errno = error;
-    return error == 0;
+    errno = SyncFolder(dir.c_str());
+    return errno == 0;
 }
 
 // Puts the flushed folder stage in place of dest in one rename; an older dest

@@ -98,15 +98,20 @@ int SyncDirectoryOf(const char *name)
     std::string dir = name;
     size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return 0;
-    const int error = fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    errno = error;
-    return error ? 0 : 1;
+    errno = SyncFolder(dir.c_str());
+    return errno ? 0 : 1;
 }
 
 }  // namespace
+
+int SyncFolder(const char *dir)
+{
+    const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno ? errno : EIO;
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
 
 int CreateTempBeside(const char *name, char *tmp, ULONG tmpSize)
 {
@@ -232,7 +237,9 @@ int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode
     char tmp[4096];
     int fd = CreateTempBeside(name, tmp, sizeof tmp);
     if (fd < 0) {
-        NoteWriteFailure(name, errno);
+        const int error = errno ? errno : EIO;
+        NoteWriteFailure(name, error);
+        errno = error;
         return -1;
     }
     if (mode < 0) {
@@ -259,11 +266,13 @@ int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode
         // In place, but not sure to stay there: what depends on it must not follow.
         error = errno;
         NoteWriteFailure(name, error);
+        errno = error;
         return -1;
     }
     if (ok) error = errno;  // the rename failed
     ::unlink(tmp);
     NoteWriteFailure(name, error);
+    errno = error;
     return written < length ? (int)written : -1;
 }
 
@@ -364,7 +373,9 @@ int CopyFile(const char *source, const char *dest, int failIfExists)
     // the mail password).
     if (WriteFileAtomic(dest, data.data(), (ULONG)data.size(), (int)(st.st_mode & 0777)) != (int)data.size()) return 0;
     std::printf("Routine: CopyFile end\n");
-    return GetFileSize(dest) == (ULONG)data.size() ? 1 : 0;
+    if (GetFileSize(dest) == (ULONG)data.size()) return 1;
+    errno = EIO;
+    return 0;
 }
 
 int MoveFile(const char *source, const char *dest)

@@ -24,7 +24,7 @@ ULONG GetFileSize(const char *name);                       // 0 when missing
 int IsFilePresent(const char *name);                       // 1 when readable
 APTR LoadFile2Mem(const char *name, ULONG memFlags);       // new buffer, or null (empty files too)
 [[nodiscard]] int SaveMem2File(const char *name, const void *buffer, ULONG length);  // 1 when all written
-[[nodiscard]] int CopyFile(const char *source, const char *dest, int failIfExists);  // 1 or 0
+[[nodiscard]] int CopyFile(const char *source, const char *dest, int failIfExists);  // 1, or 0 with errno the reason
 [[nodiscard]] int MoveFile(const char *source, const char *dest);        // 1 or 0
 int DeleteFile(const char *name);                          // 1 if removed
 int SameFile(const char *a, const char *b);                // 1 when both names lead to one file
@@ -66,10 +66,15 @@ int RemoveLeftoverTemps(const char *dir, int subfolders);
 // written (the caller drops its folder).
 [[nodiscard]] int CopyFileDurable(const char *from, const char *to);
 
+// Flushes a folder's entries (new names, renames, removals) to the disk: 0,
+// or the errno of the call that failed.
+[[nodiscard]] int SyncFolder(const char *dir);
+
 // Writes a complete new file beside the old one, flushes it and renames it
 // over the old one: a crash leaves the old or the new file, never a mix.
 // mode -1 keeps the old file's permissions (new files follow the umask).
-// Returns length on success, -1 when nothing could be created, else the bytes written.
+// Returns length on success, -1 when nothing could be created, else the
+// bytes written; a failure is noted, and errno is its reason.
 [[nodiscard]] int WriteFileAtomic(const char *name, const void *buffer, ULONG length, int mode);
 
 // A file with a second name (a journal's copy of it) becomes a file of its

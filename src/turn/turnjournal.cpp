@@ -96,17 +96,6 @@ bool WrittenInPlace(const std::string &rel)
     return rel == "Data/Prefs.vek" || rel == "Data/BTPrefs.vek";
 }
 
-// Flushes one directory's entries (new names, renames) to the disk: 0, or
-// the reason.
-[[nodiscard]] int SyncDir(const std::string &dir)
-{
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
-
 // The folders up to dir, made where missing: 0, or the reason the mkdir
 // that failed gave. Where one was made, the folders above it go into dirs,
 // to be flushed.
@@ -140,32 +129,20 @@ bool WrittenInPlace(const std::string &rel)
     return error;
 }
 
-// bytes as the file name, written beside it, on the disk and renamed over
-// it: 0, or the reason of the call that failed. The caller flushes the folder.
+// bytes as the file name, put in place whole: 0, or the reason.
 [[nodiscard]] int PutWhole(const std::string &name, const std::string &bytes, mode_t mode)
 {
-    char tmp[4096];
-    const int fd = CreateTempBeside(name.c_str(), tmp, sizeof tmp);
-    if (fd < 0) return errno ? errno : EIO;
-    int error = fchmod(fd, mode) == 0 ? WriteAllTo(fd, bytes.data(), bytes.size()) : errno;
-    if (!error && fdatasync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(tmp, name.c_str()) != 0) error = errno;
-    if (error) ::unlink(tmp);
-    return error;
+    const int written = WriteFileAtomic(name.c_str(), bytes.data(), (ULONG)bytes.size(), (int)mode);
+    return written == (int)bytes.size() ? 0 : (errno ? errno : EIO);
 }
 
-// A byte copy put in place whole, its folder made where missing: 0, or the
-// noted reason.
+// A byte copy with the file's permission bits put in place whole, its folder
+// made where missing: 0, or the noted reason.
 [[nodiscard]] int CopyWhole(const std::string &from, const std::string &to, std::set<std::string> &dirs)
 {
     const fs::path folder = fs::path(to).parent_path();
     if (const int error = MakeFolders(folder, &dirs)) return Noted(folder.string(), error);
-    struct stat st;
-    std::string bytes;
-    if (stat(from.c_str(), &st) != 0) return Noted(to, errno);
-    if (const int error = ReadWhole(from, bytes)) return Noted(to, error);
-    if (const int error = PutWhole(to, bytes, st.st_mode & 0777)) return Noted(to, error);
+    if (!CopyFile(from.c_str(), to.c_str(), 0)) return Noted(to, errno ? errno : EIO);
     dirs.insert(folder.string());
     return 0;
 }
@@ -240,6 +217,17 @@ bool WrittenInPlace(const std::string &rel)
     return Noted(rel, error);
 }
 
+// Whether rel names a file below one of the roots, without a way out.
+bool BelowTheRealm(const std::string &rel)
+{
+    const fs::path p(rel);
+    if (p.is_absolute() || p.begin() == p.end()) return false;
+    if (std::find(std::begin(Roots), std::end(Roots), p.begin()->string()) == std::end(Roots)) return false;
+    for (const fs::path &part : p)
+        if (part == ".." || part == ".") return false;
+    return std::distance(p.begin(), p.end()) > 1;
+}
+
 // The realm's files the journal holds, as its list names them. A journal of
 // an older client has no list: its files are all still in it, and for a
 // roll-back (which moves them out) the list is written first. 0, or the
@@ -254,14 +242,19 @@ bool WrittenInPlace(const std::string &rel)
         if (!forRollBack) return 0;
         for (const std::string &rel : rels) text += rel + "\n";
         error = PutWhole(ListFile(), text, 0600);
-        if (!error) error = SyncDir(TURN_JOURNAL);
+        if (!error) error = SyncFolder(TURN_JOURNAL);
         return error ? Noted(ListFile(), error) : 0;
     }
     if (error) return Noted(ListFile(), error);
     for (size_t at = 0, end; at < text.size(); at = end + 1) {
         end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
-        if (end > at) rels.push_back(text.substr(at, end - at));
+        if (end == at) continue;
+        const std::string rel = text.substr(at, end - at);
+        // The begin names only files below the realm's folders: a name that
+        // leads elsewhere was not written by it, and nothing is moved.
+        if (!BelowTheRealm(rel)) return Noted(ListFile(), EINVAL);
+        rels.push_back(rel);
     }
     return 0;
 }
@@ -297,7 +290,7 @@ bool MovedBackInPart(const std::vector<std::string> &rels)
         if (ec) return Noted(rel, ec.value());
     }
     for (const std::string &d : dirs)
-        if (const int error = SyncDir(d)) return Noted(d, error);
+        if (const int error = SyncFolder(d.c_str())) return Noted(d, error);
     return 0;
 }
 
@@ -306,7 +299,7 @@ bool MovedBackInPart(const std::vector<std::string> &rels)
 [[nodiscard]] int Drop()
 {
     if (::unlink(StateFile().c_str()) != 0 && errno != ENOENT) return errno;
-    if (const int error = SyncDir(TURN_JOURNAL)) return error;
+    if (const int error = SyncFolder(TURN_JOURNAL)) return error;
     std::error_code ec;
     fs::remove_all(TURN_JOURNAL, ec);
     return 0;
@@ -371,7 +364,7 @@ JournalState ReadState()
         else
             error = CopyWhole(mail, original, dirs);
         for (const std::string &d : dirs)
-            if (!error) error = SyncDir(d);
+            if (!error) error = SyncFolder(d.c_str());
         if (error) {
             std::printf("TurnJournalRollBack: Konnte %s nicht zur\374ckholen!\n", original.c_str());
             return error;
@@ -421,10 +414,10 @@ BOOL TurnJournalBegin(const char *mailFile, ULONG key, BOOL last)
                                 mailFile && std::strlen(mailFile) < 500 ? mailFile : "");
     if (const int error = PutWhole(tmp + "/state", std::string(state, (size_t)n), 0600)) return fail("state", error);
     for (const std::string &d : dirs)
-        if (const int error = SyncDir(d)) return fail(d, error);
+        if (const int error = SyncFolder(d.c_str())) return fail(d, error);
     fs::rename(tmp, TURN_JOURNAL, ec);
     if (ec) return fail(TURN_JOURNAL, ec.value());
-    if (const int error = SyncDir(".")) {
+    if (const int error = SyncFolder(".")) {
         // Not sure to be there after a power cut: nothing may change yet.
         fs::remove_all(TURN_JOURNAL, ec);
         return fail(TURN_JOURNAL, error);

@@ -30,17 +30,6 @@ namespace {
 std::string JournalNew() { return std::string(OK_JOURNAL) + ".new"; }
 std::string JournalOld() { return std::string(OK_JOURNAL) + ".old"; }
 
-// Flushes a folder's entries (new names, renames, removals) to the disk: 0,
-// or the errno of the call that failed.
-int SyncDir(const std::string &dir)
-{
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
-
 std::string FolderOf(const std::string &path)
 {
     const std::string folder = fs::path(path).parent_path().string();
@@ -103,20 +92,6 @@ std::vector<Eintrag> LeseListe(const std::string &dir, int *error)
     return out;
 }
 
-// A byte copy of the journal's file written beside the target and renamed
-// over it: 0, or the errno of the call that failed.
-int CopyBeside(const std::string &from, const std::string &to)
-{
-    char tmp[4096];
-    const int fd = CreateTempBeside(to.c_str(), tmp, sizeof tmp);
-    if (fd < 0) return errno ? errno : EIO;
-    ::close(fd);
-    int error = CopyFileDurable(from.c_str(), tmp) ? 0 : errno;
-    if (!error && ::rename(tmp, to.c_str()) != 0) error = errno;
-    if (error) ::unlink(tmp);
-    return error;
-}
-
 // Puts one kept file back: the journal's own second name is renamed over the
 // file, which needs no room on the disk, so that a change the disk's end cut
 // off can always be taken back. The entry leaves the journal with it, so a
@@ -130,7 +105,8 @@ int PutBack(const std::string &from, const std::string &to)
     if (SameFile(from.c_str(), to.c_str())) return 0;
     if (::rename(from.c_str(), to.c_str()) == 0) return 0;
     const int error = errno;
-    return error == EXDEV ? CopyBeside(from, to) : error;
+    if (error != EXDEV) return error;
+    return CopyFile(from.c_str(), to.c_str(), 0) ? 0 : (errno ? errno : EIO);
 }
 
 // A file the change made where there was none goes again.
@@ -156,7 +132,7 @@ int DropInPlace()
     if (::rmdir(OK_JOURNAL) != 0) return errno;
     // The files are back and their folders flushed: a journal that a power
     // cut brings back holds only harmless entries and goes at the next start.
-    if (const int error = SyncDir("."))
+    if (const int error = SyncFolder("."))
         std::printf("OkJournal: Konnte das Verzeichnis nicht sichern (%s)\n", std::strerror(error));
     return 0;
 }
@@ -213,11 +189,11 @@ BOOL OkJournalBegin(const char *const *Dateien, ULONG Anzahl)
             if (fd < 0 || ::close(fd) != 0) return fail(d, errno);
         }
     }
-    if (const int error = SyncDir(tmp)) return fail(tmp.c_str(), error);
+    if (const int error = SyncFolder(tmp.c_str())) return fail(tmp.c_str(), error);
     if (::rename(tmp.c_str(), OK_JOURNAL) != 0) return fail(tmp.c_str(), errno);
     // On the disk before the first kept file is replaced. Nothing is changed
     // yet, so a journal not on the disk goes again, which needs no room.
-    if (const int error = SyncDir(".")) {
+    if (const int error = SyncFolder(".")) {
         if (const int dropError = DropInPlace())
             std::printf("OkJournalBegin: Konnte das Journal nicht entfernen (%s)\n", std::strerror(dropError));
         return fail(".", error);
@@ -245,7 +221,7 @@ BOOL OkJournalCommit()
     // returns. Should the flush fail, a power cut could at worst bring the
     // journal back and the next start take this change back whole: all or
     // nothing still, so the change stands.
-    if (const int error = SyncDir("."))
+    if (const int error = SyncFolder("."))
         std::printf("OkJournalCommit: Konnte das Verzeichnis nicht sichern (%s)\n", std::strerror(error));
     fs::remove_all(old, ec);
     return 1;
@@ -289,7 +265,7 @@ BOOL OkJournalRestore()
     // every folder, since a roll-back cut off before its flush moved some
     // entries out of the journal already.
     for (const std::string &folder : folders)
-        if ((error = SyncDir(folder))) return RestoreFailed(error, "sichern", folder);
+        if ((error = SyncFolder(folder.c_str()))) return RestoreFailed(error, "sichern", folder);
     if ((error = DropInPlace())) return RestoreFailed(error, "entfernen", OK_JOURNAL);
     return 1;
 }

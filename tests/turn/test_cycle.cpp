@@ -928,3 +928,37 @@ TEST_F(FullDisk, AStartThatCannotTakeTheTurnBackTellsAndSendsNothing)
         EXPECT_EQ(TreeDiff(reference_, Tree()), "");
     });
 }
+
+// The journal's list names the files a roll-back moves back into the realm:
+// one that names a way out of it is not the begin's, and moves nothing.
+std::string Inhalt(const std::string &path)
+{
+    const vektest::Bytes b = vektest::ReadBytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+TEST(TurnJournal, AListThatLeadsOutOfTheRealmMovesNothing)
+{
+    vektest::ScratchDir top;
+    fs::create_directories("realm/Data");
+    fs::create_directories("realm/Map");
+    vektest::WriteText("outside", "mine");
+    fs::current_path("realm");
+    vektest::WriteText("Data/Werte.dat", "old");
+    ASSERT_TRUE(TurnJournalBegin(nullptr, 1, 0));
+    // Replaced whole, as the client replaces a realm's file.
+    ASSERT_TRUE(SaveMem2File("Data/Werte.dat", "new", 3));
+    for (const char *list : {"Data/../../outside\n", "/etc/passwd\n", "Elsewhere/x\n", "Data\n"}) {
+        SCOPED_TRACE(list);
+        vektest::WriteText(std::string(TURN_JOURNAL) + "/list", list);
+        TakeWriteFailure(nullptr);
+        EXPECT_FALSE(TurnJournalRollBack());
+        EXPECT_TRUE(TurnJournalPending()) << "the journal stays for a start that can read it";
+        EXPECT_EQ(Inhalt("../outside"), "mine");
+        EXPECT_EQ(Inhalt("Data/Werte.dat"), "new");
+    }
+    vektest::WriteText(std::string(TURN_JOURNAL) + "/list", "Data/Werte.dat\n");
+    EXPECT_TRUE(TurnJournalRollBack());
+    EXPECT_EQ(Inhalt("Data/Werte.dat"), "old");
+    fs::current_path(top.path());
+}
