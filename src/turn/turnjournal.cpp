@@ -390,7 +390,9 @@ BOOL TurnJournalBegin(const char *mailFile, ULONG key, BOOL last)
         return (BOOL)0;
     };
     if (const int error = MakeFolders(tmp + "/files")) return fail(tmp + "/files", error);
-    std::set<std::string> dirs = {tmp, tmp + "/files"};
+    // The journal's own folder is flushed by the write of its state, the last
+    // name made in it.
+    std::set<std::string> dirs = {tmp + "/files"};
     std::string list;
     for (const std::string &rel : RealmFiles(".")) {
         const fs::path to = fs::path(tmp) / "files" / rel;
